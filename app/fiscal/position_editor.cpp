@@ -76,6 +76,41 @@ const Kept kKept[] = {
     {"ProviderName", &Pages::providerName, true, ""},
 };
 
+// Where each widget lives: its page and its name there.
+struct Lookup {
+    int page;
+    const char *name;
+    vuObject *Pages::*widget;
+};
+
+const Lookup kWidgets[] = {
+    {0, "object", &Pages::object},
+    {1, "lotsize", &Pages::lotsize},
+    {2, "planprodstat", &Pages::planned},
+    {3, "measureqtycalc", &Pages::measure},
+    {4, "name", &Pages::name},
+    {4, "code", &Pages::code},
+    {4, "price", &Pages::price},
+    {4, "qty", &Pages::qty},
+    {4, "unit", &Pages::unit},
+    {4, "dep_num", &Pages::depNum},
+    {4, "dep_name", &Pages::depName},
+    {5, "nds", &Pages::nds},
+    {6, "method", &Pages::method},
+    {7, "agent", &Pages::agent},
+    {8, "agent_phone", &Pages::agentPhone},
+    {8, "oper_get_phone", &Pages::operGetPhone},
+    {8, "oper_trans_phone", &Pages::operTransPhone},
+    {8, "agent_oper", &Pages::agentOper},
+    {8, "oper_trans_name", &Pages::operTransName},
+    {8, "oper_trans_addr", &Pages::operTransAddr},
+    {8, "oper_trans_inn", &Pages::operTransInn},
+    {9, "provider_inn", &Pages::providerInn},
+    {9, "provider_phone", &Pages::providerPhone},
+    {9, "provider_name", &Pages::providerName},
+    {10, "comment", &Pages::comment},
+};
+
 bool createPages(vuUI *ui, Pages &p, const PaymentObjectList &objects)
 {
     p.form.reserve(kPages);
@@ -85,40 +120,9 @@ bool createPages(vuUI *ui, Pages &p, const PaymentObjectList &objects)
             p.form.clear();
             return false;
         }
-        vuForm *f = page.form();
-        switch (i) {
-        case 0: p.object = f->GetByName("object"); break;
-        case 1: p.lotsize = f->GetByName("lotsize"); break;
-        case 2: p.planned = f->GetByName("planprodstat"); break;
-        case 3: p.measure = f->GetByName("measureqtycalc"); break;
-        case 4:
-            p.name = f->GetByName("name");
-            p.code = f->GetByName("code");
-            p.price = f->GetByName("price");
-            p.qty = f->GetByName("qty");
-            p.unit = f->GetByName("unit");
-            p.depNum = f->GetByName("dep_num");
-            p.depName = f->GetByName("dep_name");
-            break;
-        case 5: p.nds = f->GetByName("nds"); break;
-        case 6: p.method = f->GetByName("method"); break;
-        case 7: p.agent = f->GetByName("agent"); break;
-        case 8:
-            p.agentPhone = f->GetByName("agent_phone");
-            p.operGetPhone = f->GetByName("oper_get_phone");
-            p.operTransPhone = f->GetByName("oper_trans_phone");
-            p.agentOper = f->GetByName("agent_oper");
-            p.operTransName = f->GetByName("oper_trans_name");
-            p.operTransAddr = f->GetByName("oper_trans_addr");
-            p.operTransInn = f->GetByName("oper_trans_inn");
-            break;
-        case 9:
-            p.providerInn = f->GetByName("provider_inn");
-            p.providerPhone = f->GetByName("provider_phone");
-            p.providerName = f->GetByName("provider_name");
-            break;
-        case 10: p.comment = f->GetByName("comment"); break;
-        }
+        for (const Lookup &w : kWidgets)
+            if (w.page == i)
+                p.*w.widget = page.form()->GetByName(w.name);
         page.reset();
         p.form.push_back(std::move(page));
     }
