@@ -53,6 +53,12 @@ DepartmentNumberCheck department_number_check(const char *text, const Department
     return DEPARTMENT_NUMBER_OK;
 }
 
+const char *department_bad_number_text(const char *typed, char *out, size_t size)
+{
+    str_format(out, size, "НЕДОПУСТИМЫЙ НОМЕР ОТДЕЛА \"%s\"\n\nДОПУСТИМО ОТ 0 ДО 255", typed ? typed : "");
+    return out;
+}
+
 int InputDepartmentDialog(vuUI *ui, Department *department, const Department *table)
 {
     EntryDialog d(ui, "kkt_dlg_input_depart.xml", "num_dep", "value_dep");
@@ -71,8 +77,7 @@ int InputDepartmentDialog(vuUI *ui, Department *department, const Department *ta
             str_format(box, sizeof box, "ОТДЕЛ %s УЖЕ ЕСТЬ!\n\nВВЕДИТЕ ДРУГОЙ НОМЕР", d.number_text());
             return box;
         default:
-            str_format(box, sizeof box, "НЕДОПУСТИМЫЙ НОМЕР ОТДЕЛА \"%s\"\n\nДОПУСТИМО ОТ 0 ДО 255", d.number_text());
-            return box;
+            return department_bad_number_text(d.number_text(), box, sizeof box);
         }
     });
     if (!accepted)

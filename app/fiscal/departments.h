@@ -31,6 +31,8 @@ int department_listed(const Department *table, unsigned selected);
 enum DepartmentNumberCheck { DEPARTMENT_NUMBER_OK, DEPARTMENT_NUMBER_BAD, DEPARTMENT_NUMBER_TAKEN };
 DepartmentNumberCheck department_number_check(const char *text, const Department *table, const Department *self,
                                               uint8_t *number);
+// The refusal of a department number that is no byte, naming what was typed.
+const char *department_bad_number_text(const char *typed, char *out, size_t size);
 
 // The menu item "sets_departs": -1 when nothing was sent, else the number
 // of departments sent.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dec_money.h"
+#include "departments.h"
 #include "error_box.h"
 #include "kfn_state.h"
 #include "list_editor_keys.h"
@@ -231,14 +232,17 @@ void setFocusable(vuObject *w, bool on)
 
 bool agentChosen(const Pages &p) { return table_entry(kAgents, list_item(p.agent)) != 0; }
 
-// The goods page's amounts: a quantity of zero (an emptied quantity field
+// The goods page's entries: a quantity of zero (an emptied quantity field
 // keeps its zeros) or a price or quantity with no digits at all would reach
-// the drive as 0.00 x 0.000. The refusal names the field and puts the
-// cursor into it. A price of 0.00 is a price.
-bool amountsGiven(vuUI *ui, Pages &p)
+// the drive as 0.00 x 0.000, and a department number goes as one byte, so
+// one above 255 would reach it as another department. The refusal names the
+// field and puts the cursor into it. A price of 0.00 is a price.
+bool goodsPageValid(vuUI *ui, Pages &p)
 {
     const char *text = nullptr;
     vuObject *field = nullptr;
+    char box[128];
+    uint8_t department = 0;
     const char *qty = widget_text(p.qty);
     if (!*widget_text(p.price)) {
         text = "НЕ ВВЕДЕНА ЦЕНА!";
@@ -249,6 +253,10 @@ bool amountsGiven(vuUI *ui, Pages &p)
     } else if (dec_is_zero(qty)) {
         text = "КОЛИЧЕСТВО НЕ МОЖЕТ\nБЫТЬ НУЛЕВЫМ!";
         field = p.qty;
+    } else if (department_number_check(widget_text(p.depNum), nullptr, nullptr, &department) !=
+               DEPARTMENT_NUMBER_OK) {
+        text = department_bad_number_text(widget_text(p.depNum), box, sizeof box);
+        field = p.depNum;
     }
     if (!text)
         return true;
@@ -317,7 +325,7 @@ int EditPosition(vuUI *ui, ReceiptPosition *position, int mode, int mark_require
             page = 4;
             break;
         case 4:
-            if (ok && !amountsGiven(ui, p))
+            if (ok && !goodsPageValid(ui, p))
                 break; // the goods page again, its entries kept
             page = ok ? 5 : ffd < 4 ? 0 : 3;
             break;

@@ -349,6 +349,44 @@ TEST_F(ReceiptTest, GoodsPageRefusesAQuantityOfZero)
     }
 }
 
+// The department number goes as one byte: 0 to 255 are taken as typed; a
+// larger number is refused by name, not cut (300 would be department 44),
+// and the page comes back with the cursor in the field.
+TEST_F(ReceiptTest, GoodsPageRefusesADepartmentAboveAByte)
+{
+    Sale();
+    kfn_state.ffd_version = 3;
+    kfn_state.marking_mode = 0;
+    const std::vector<uint16_t> toDepartment = Keys({Press(KEY_DOWN), Type("7"), Press(KEY_DOWN, 4)});
+    const struct {
+        const char *typed;
+        bool refused;
+        int department;
+    } cases[] = {
+        {"0", false, 0}, {"255", false, 255}, {"256", true, 12}, {"300", true, 12}, {"999", true, 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<Step> steps = {{kObject11, {KEY_ENTER}},
+                                   {kGoods, Keys({toDepartment, Press(KEY_BACKSPACE, 3), Type(c.typed), Press(KEY_ENTER)})}};
+        if (c.refused) {
+            steps.push_back({u8"ОШИБКА", {KEY_ENTER}});
+            steps.push_back({kGoods, Keys({Press(KEY_BACKSPACE, 3), Type("12"), Press(KEY_ENTER)})});
+        }
+        for (const char *page : {kTax, kMethod, kReceiptAgent, kExtra})
+            steps.push_back({page, {KEY_ENTER}});
+        size_t boxes = Boxes().size();
+        Script(steps);
+        ReceiptPosition p = blank();
+        EXPECT_EQ(EditPosition(ui, &p, 1, 0), 1);
+        EndScript();
+        const std::string box = std::string(u8"ОШИБКА|НЕДОПУСТИМЫЙ НОМЕР ОТДЕЛА \"") + c.typed + u8"\"\n\nДОПУСТИМО ОТ 0 ДО 255";
+        EXPECT_EQ(Boxes(boxes), c.refused ? std::vector<std::string>{box} : std::vector<std::string>{});
+        EXPECT_EQ(p.department, c.department);
+        EXPECT_STREQ(p.code, "7") << "the entries stay";
+    }
+}
+
 // A price field that can be left empty (a dialog file whose price is a
 // text field): an empty price is refused by name, like the quantity.
 TEST_F(ReceiptTest, GoodsPageRefusesAnEmptyPrice)
