@@ -6,8 +6,10 @@
 #include "list_editor_keys.h"
 #include "message_box.h"
 #include "scoped_dialog.h"
+#include "screen_common.h"
 #include "str_helpers.h"
 #include "vuMenuBox.h"
+#include "vuWidget.h"
 
 namespace {
 
@@ -38,10 +40,20 @@ int InputTagDialog(vuUI *ui, ReceiptTag *tag)
         return -1;
     d.set_number(tag->tag);
     d.set_text(tag->value);
-    if (!d.ask())
+    // the tag number goes as 16 bits: a larger one is refused, not lost
+    uint32_t n = 0;
+    char box[128];
+    if (!d.ask_until_valid([&]() -> const char * {
+            if (parse_count(d.number_text(), 0xFFFF, &n))
+                return nullptr;
+            str_format(box, sizeof box, "НЕДОПУСТИМЫЙ НОМЕР ТЕГА \"%s\"\n\nДОПУСТИМО ОТ 0 ДО 65535", d.number_text());
+            // the dialog comes back with the cursor in the number
+            if (vuWidget *number = dynamic_cast<vuWidget *>(d.number_field()))
+                d.dialog().form()->SetFocused(number);
+            return box;
+        }))
         return -1;
-    unsigned long n = d.number();
-    tag->tag = static_cast<uint16_t>(n > 0xFFFF ? 0 : n);
+    tag->tag = static_cast<uint16_t>(n);
     d.copy_text(tag->value, sizeof tag->value);
     return 0;
 }

@@ -505,6 +505,39 @@ TEST_F(ReceiptTest, TagListAddsEditsDeletesAndClosesTheGap)
     EXPECT_EQ(memcmp(before, tags, sizeof tags), 0);
 }
 
+// A tag number goes as 16 bits: up to 65535 it is taken; a larger one is
+// refused with a box and the dialog comes back with the value still typed,
+// rather than the entry silently becoming free.
+TEST_F(ReceiptTest, TagNumberAboveSixteenBitsIsRefused)
+{
+    Sale();
+    const struct {
+        const char *typed;
+        bool refused;
+        uint16_t tag;
+    } cases[] = {
+        {"1", false, 1}, {"65535", false, 65535}, {"65536", true, 1192}, {"99999", true, 1192},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<Step> steps = {
+            {kTag, Keys({Press(KEY_BACKSPACE), Type(c.typed), Press(KEY_DOWN), Type("7"), Press(KEY_ENTER)})}};
+        if (c.refused) {
+            steps.push_back({u8"ОШИБКА", {KEY_ENTER}});
+            steps.push_back({kTag, Keys({Press(KEY_BACKSPACE, 5), Type("1192"), Press(KEY_ENTER)})});
+        }
+        size_t boxes = Boxes().size();
+        Script(steps);
+        ReceiptTag t = tag(0, "");
+        EXPECT_EQ(InputTagDialog(ui, &t), 0);
+        EndScript();
+        const std::string box = std::string(u8"ОШИБКА|НЕДОПУСТИМЫЙ НОМЕР ТЕГА \"") + c.typed + u8"\"\n\nДОПУСТИМО ОТ 0 ДО 65535";
+        EXPECT_EQ(Boxes(boxes), c.refused ? std::vector<std::string>{box} : std::vector<std::string>{});
+        EXPECT_EQ(t.tag, c.tag);
+        EXPECT_STREQ(t.value, "7") << "the value typed stays";
+    }
+}
+
 TEST_F(ReceiptTest, ListsRefuseAnEntryPastTheirLimit)
 {
     Sale();
