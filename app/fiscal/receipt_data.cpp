@@ -44,6 +44,60 @@ void appendText(char *text, size_t size, unsigned tag, const char *value)
     tag_part_append(text, size, part);
 }
 
+// Digits with at most one point, at most 12 of them: the value without the
+// point and the number of digits after it.
+bool readDecimal(const char *text, uint64_t *value, int *scale)
+{
+    uint64_t v = 0;
+    int digits = 0, after = -1;
+    for (const char *c = text; *c; ++c) {
+        if (*c == '.' && after < 0) {
+            after = 0;
+            continue;
+        }
+        if (*c < '0' || *c > '9' || ++digits > 12)
+            return false;
+        v = v * 10 + static_cast<uint64_t>(*c - '0');
+        if (after >= 0)
+            ++after;
+    }
+    *value = v;
+    *scale = after < 0 ? 0 : after;
+    return digits > 0;
+}
+
+uint64_t gcd(uint64_t a, uint64_t b)
+{
+    while (b) {
+        uint64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// The quantity (thousandths) of a lot as a fraction of whole numbers:
+// quantity / (1000 x lot), reduced only by what 1000 and the lot's own
+// decimals bring in, so that whole pieces of a whole lot keep the lot as
+// the denominator (2 of 10 is 2/10).
+bool lotFraction(const char *quantity, const char *lot, uint64_t *num, uint64_t *den)
+{
+    uint64_t q, l;
+    int qScale, lScale;
+    if (!readDecimal(quantity, &q, &qScale) || qScale != 0 || !readDecimal(lot, &l, &lScale) || l == 0)
+        return false;
+    uint64_t unit = 1000;
+    for (int i = 0; i < lScale; ++i) {
+        q *= 10;
+        unit *= 10;
+    }
+    uint64_t d = l * 1000;
+    uint64_t g = gcd(gcd(q, d), unit);
+    *num = q / g;
+    *den = d / g;
+    return true;
+}
+
 } // namespace
 
 const ItemTable kObjectsMarking = table(kObjectsMarkingList);
@@ -127,11 +181,10 @@ char *position_quantity_text(const ReceiptPosition &p, char *out, size_t size)
 {
     char qty[32];
     point_text(p.quantity, 3, qty, 16); // kept to 15 characters
-    if (p.kind == POSITION_MARKED && p.measure == 0 && !dec_is_zero(p.lot_size)) {
-        char *point = strchr(qty, '.');
-        if (point)
-            *point = 0;
-        str_format(out, size, "%s/%s", qty, p.lot_size);
+    uint64_t num, den;
+    if (p.kind == POSITION_MARKED && p.measure == 0 && !dec_is_zero(p.lot_size) &&
+        lotFraction(p.quantity, p.lot_size, &num, &den)) {
+        str_format(out, size, "%llu/%llu", static_cast<unsigned long long>(num), static_cast<unsigned long long>(den));
         return out;
     }
     return str_copy(out, qty, size);

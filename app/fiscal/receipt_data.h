@@ -110,7 +110,10 @@ int32_t position_kind_of(uint8_t object);
 // zeros first ("5" with 2 places is ".05", "12" is ".12").
 char *point_text(const char *digits, int places, char *out, size_t size);
 // The quantity field of 0x11: thousandths with the point, at most 15
-// characters; a marked piece good with a lot size is "integer/lot".
+// characters. A marked piece good with a lot size goes as a fraction of two
+// whole numbers: "pieces/lot" for whole pieces ("1/4"), otherwise the same
+// value with the thousandths carried into the denominator (0.500 of a lot
+// of 4 is "1/8"). A lot size that is no decimal number is no lot.
 char *position_quantity_text(const ReceiptPosition &p, char *out, size_t size);
 // The position's tag text: agent and supplier data (only with an agent),
 // its tags, its comment, joined by "|", cut to size - 1 characters.

@@ -113,6 +113,16 @@ TEST(ReceiptData, QuantityOfAMarkedPieceGoodWithALotIsAFraction)
     } cases[] = {
         {"marked piece good with a lot", POSITION_MARKED, 0, "1000", "4", "1/4"},
         {"two pieces of a lot", POSITION_MARKED, 0, "2000", "10", "2/10"},
+        // less than a piece, or pieces and a part: still one whole fraction
+        // of the same value
+        {"half a piece of a lot", POSITION_MARKED, 0, "500", "4", "1/8"},
+        {"a thousandth of a piece", POSITION_MARKED, 0, "1", "4", "1/4000"},
+        {"a piece and a half", POSITION_MARKED, 0, "1500", "4", "3/8"},
+        {"leading zeros", POSITION_MARKED, 0, "0250", "4", "1/16"},
+        {"a lot with decimals", POSITION_MARKED, 0, "1000", "2.5", "2/5"},
+        {"a lot with a zero decimal", POSITION_MARKED, 0, "3000", "4.0", "3/4"},
+        {"the largest quantity of the largest lot", POSITION_MARKED, 0, "9999999", "9999999", "9999999/9999999000"},
+        {"a lot that is no number", POSITION_MARKED, 0, "1000", "4x", "1.000"},
         {"lot size 0", POSITION_MARKED, 0, "1000", "0", "1.000"},
         {"lot size 0.0", POSITION_MARKED, 0, "1000", "0.0", "1.000"},
         {"no lot size", POSITION_MARKED, 0, "1000", "", "1.000"},
