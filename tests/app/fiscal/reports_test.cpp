@@ -211,6 +211,42 @@ TEST_F(ReportsTest, OfdScreens)
     EXPECT_EQ(Shown(boxes).size(), 1u);
 }
 
+// The document number goes as a double word: every number up to 4294967295
+// goes as typed (the drive then refuses a document it does not have); a
+// larger one is refused on the dialog and nothing is sent.
+TEST_F(ReportsTest, OfdTicketNumberBeyondADoubleWordIsRefused)
+{
+    Drive("drive shift closed 0\n");
+    const struct {
+        const char *typed;
+        const char *sent; // the double word, low byte first; null: refused
+    } cases[] = {
+        {"2147483647", "FFFFFF7F"}, {"2147483648", "00000080"}, {"4294967295", "FFFFFFFF"},
+        {"4294967296", nullptr},    {"4294967297", nullptr},    {"9999999999", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        size_t taken = TakenCount(), boxes = Trace("msgbox").size();
+        if (c.sent)
+            Script({{kTicket, Digits(c.typed)}, {u8"ОШИБКА", {KEY_ENTER}}});
+        else
+            Script({{kTicket, Digits(c.typed)}, {u8"ОШИБКА", {KEY_ENTER}}, {kTicket, {KEY_CANCEL}}});
+        CmdOfdTicket(ui, "КВИТАНЦИЯ");
+        EndScript();
+        std::vector<std::string> shown = Shown(boxes);
+        ASSERT_EQ(shown.size(), 1u);
+        if (c.sent) {
+            EXPECT_EQ(Taken(taken), std::vector<std::string>{"3A"});
+            EXPECT_EQ(LastFields(sim->JournalPath(), "3A"), (std::vector<std::string>{c.sent, "00"}));
+            EXPECT_EQ(shown[0].find(u8"НОМЕР ДОКУМЕНТА"), std::string::npos) << shown[0];
+        } else {
+            EXPECT_EQ(Taken(taken), std::vector<std::string>{});
+            EXPECT_EQ(shown[0], std::string(u8"ОШИБКА|НЕДОПУСТИМЫЙ НОМЕР ДОКУМЕНТА \"") + c.typed +
+                                    u8"\"\n\nДОПУСТИМО ОТ 1 ДО 4294967295");
+        }
+    }
+}
+
 // The waiting documents' box comes even after a failed query (with 0);
 // the autonomous mode counts notifications and never asks 0x39.
 TEST_F(ReportsTest, WaitingDocumentsAfterFailuresAndWhenAutonomous)
