@@ -96,7 +96,21 @@ bool isEapMode(int32_t auth)
     return auth == OS_WIFI_AUTH_WPA_EAP || auth == OS_WIFI_AUTH_WPA_WPA2_EAP || auth == OS_WIFI_AUTH_WPA2_EAP;
 }
 
-int32_t authByKeyword(const char *v)
+// A decimal attribute value as conn_to_xml writes it: digits only.
+bool readNumber(const char *v, unsigned long *out)
+{
+    if (!v || !*v || strlen(v) > 10 || strspn(v, "0123456789") != strlen(v))
+        return false;
+    *out = strtoul(v, nullptr, 10);
+    return true;
+}
+
+// The WiFi security attributes. conn_to_xml writes the platform's numbers
+// (the editor offers modes and ciphers that have no keyword); a file written
+// by hand may name them by keyword. Both readers of the element take either
+// form through these two, so a saved connection reads back as it was saved.
+// Anything else leaves 0.
+int32_t wifiAuthOf(const char *v)
 {
     static const struct {
         const char *word;
@@ -105,10 +119,13 @@ int32_t authByKeyword(const char *v)
     for (const auto &m : kModes)
         if (v && strcmp(v, m.word) == 0)
             return m.mode;
+    unsigned long n;
+    if (readNumber(v, &n) && (n <= 2 || (n >= 5 && n <= 10)))
+        return static_cast<int32_t>(n);
     return 0;
 }
 
-uint32_t cipherByKeyword(const char *v)
+uint32_t wifiCipherOf(const char *v)
 {
     if (!v)
         return 0;
@@ -118,6 +135,10 @@ uint32_t cipherByKeyword(const char *v)
         return OS_WIFI_CIPHER_TKIP;
     if (strcmp(v, "AES") == 0)
         return OS_WIFI_CIPHER_AES;
+    const unsigned long kBits = 0x01 | 0x02 | OS_WIFI_CIPHER_WEP | OS_WIFI_CIPHER_AES | OS_WIFI_CIPHER_TKIP;
+    unsigned long n;
+    if (readNumber(v, &n) && (n & ~kBits) == 0)
+        return static_cast<uint32_t>(n);
     return 0;
 }
 
@@ -132,8 +153,8 @@ void readWifi(mxml_node_t *element, conn_record *r)
 {
     OsWifiApSet &w = r->wifi;
     readText(element, "apn", w.Essid, sizeof w.Essid);
-    w.AuthMode = authByKeyword(attr(element, "auth"));
-    w.SecMode |= cipherByKeyword(attr(element, "encrypt"));
+    w.AuthMode = wifiAuthOf(attr(element, "auth"));
+    w.SecMode |= wifiCipherOf(attr(element, "encrypt"));
     if (isEapMode(w.AuthMode)) {
         readText(element, "pass", w.u.Eap.Password, sizeof w.u.Eap.Password);
         w.u.Eap.Type = static_cast<int32_t>(readDecimal(element, "eap_type"));
@@ -347,12 +368,8 @@ void conn_pages_from_xml(mxml_node_t *element, uint16_t kind, conn_record *r)
                 readText(element, "pass", w.u.Psk.Key, sizeof w.u.Psk.Key);
                 w.u.Psk.KeyLen = static_cast<uint32_t>(strlen(w.u.Psk.Key));
             }
-            // As conn_to_xml writes them: numbers.
-            unsigned long v;
-            if (readUnsigned(element, "auth", &v))
-                w.AuthMode = static_cast<int32_t>(v);
-            if (readUnsigned(element, "encrypt", &v))
-                w.SecMode = static_cast<uint32_t>(v);
+            w.AuthMode = wifiAuthOf(attr(element, "auth"));
+            w.SecMode = wifiCipherOf(attr(element, "encrypt"));
         }
         break;
     case CONN_ETH1:

@@ -92,11 +92,14 @@ const char *conn_type_keyword(uint16_t type);
 int conn_type_iface(uint16_t type);
 
 // Fills the record from a `conn` element: 0 usable; -1 for no element, no
-// or an unknown `type`, or a WIFI element without `apn`.
+// or an unknown `type`, or a WIFI element without `apn`. The WiFi `auth` and
+// `encrypt` are read as conn_to_xml writes them (the platform's numbers) or
+// by keyword ("WPA", "WPA_WPA2", "WPA2" and their "_EAP" forms; "WEP",
+// "TKIP", "AES").
 int conn_from_xml(mxml_node_t *element, conn_record *record);
 // Reads, over the record's values, what the connection editor's pages of
 // the kind show of the element (when it is of that kind): numbers decimal,
-// the WiFi security as numbers (as conn_to_xml writes it), a Bluetooth scan
+// the WiFi security as conn_from_xml reads it, a Bluetooth scan
 // time of 0 or above 45 s as 10 s and a wait outside 5..60 s as 30 s. The
 // cellular fields and the WiFi block are cleared first.
 void conn_pages_from_xml(mxml_node_t *element, uint16_t kind, conn_record *record);

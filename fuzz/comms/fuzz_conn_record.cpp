@@ -2,7 +2,8 @@
 // lines "name=value" (a line without '=' is a name with an empty value).
 // The element is read into the active record, every text of the record
 // must end inside its field, the record is written into a new element and
-// read back, and what the writer keeps must come back the same.
+// read back, and what the writer keeps must come back the same (the WiFi
+// mode and cipher included).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -100,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         switch (first.type) {
         case CONN_WIFI:
-            if (!same(back.wifi.Essid, first.wifi.Essid) || !same(back.ip, first.ip) || back.dhcp != first.dhcp)
+            if (!same(back.wifi.Essid, first.wifi.Essid) || !same(back.ip, first.ip) || back.dhcp != first.dhcp ||
+                back.wifi.AuthMode != first.wifi.AuthMode || back.wifi.SecMode != first.wifi.SecMode)
                 abort();
             break;
         case CONN_GPRS:

@@ -146,9 +146,9 @@ TEST_F(EditorTest, WifiEditedThroughItsPagesKeepsItsValues)
     EXPECT_EQ(conn_is_up(), 0);
 }
 
-// The editor stores the mode and the cipher as numbers; the connect reads
-// only their keywords, so it scans and takes the access point's own: an
-// element saved by the editor still connects.
+// The editor stores the mode and the cipher as numbers, and the connect
+// reads them back: an element saved by the editor joins with its own mode
+// and cipher, not with what a scan finds.
 TEST_F(EditorTest, WifiSavedByTheEditorConnects)
 {
     Connections("<conn name='office' type='WIFI' apn='Office' pass='secret12' auth='7' encrypt='32'/>");
@@ -164,12 +164,15 @@ TEST_F(EditorTest, WifiSavedByTheEditorConnects)
     Script({});
     EXPECT_EQ(conn_connect(ui, "office"), 0);
     EndScript();
-    bool joined = false;
+    bool joined = false, scanned = false;
     std::vector<NetCall> log = Log();
-    for (size_t i = from; i < log.size(); ++i)
+    for (size_t i = from; i < log.size(); ++i) {
         joined = joined || (log[i].call == "OsWifiConnect" &&
-                            log[i].Has("\"essid\":\"Office\",\"auth\":9,\"cipher\":16,\"key\":\"***\""));
-    EXPECT_TRUE(joined) << "joined with the access point's mode and cipher";
+                            log[i].Has("\"essid\":\"Office\",\"auth\":7,\"cipher\":32,\"key\":\"***\""));
+        scanned = scanned || log[i].call == "OsWifiScan";
+    }
+    EXPECT_TRUE(joined) << "joined with the saved mode and cipher";
+    EXPECT_FALSE(scanned);
     EXPECT_EQ(conn_active.type, CONN_WIFI);
 }
 

@@ -121,10 +121,10 @@ TEST_F(ConnRecordTest, ReadsEveryKindOfElement)
              EXPECT_STREQ(r.wifi.u.Psk.Key, "secret");
              EXPECT_EQ(r.wifi.u.Psk.KeyLen, 6u);
          }},
-        {"WIFI numeric auth reads as unset", "<conn type='WIFI' apn='Home' auth='5' encrypt='16'/>", 1, 0,
+        {"WIFI numeric auth as the editor writes it", "<conn type='WIFI' apn='Home' auth='5' encrypt='16'/>", 1, 0,
          [](const conn_record &r) {
-             EXPECT_EQ(r.wifi.AuthMode, 0);
-             EXPECT_EQ(r.wifi.SecMode, 0u);
+             EXPECT_EQ(r.wifi.AuthMode, 5);
+             EXPECT_EQ(r.wifi.SecMode, 16u);
          }},
         {"WIFI other keywords", "<conn type='WIFI' apn='H' auth='WPA2' encrypt='TKIP'/>", 1, 0,
          [](const conn_record &r) {
@@ -249,7 +249,7 @@ TEST_F(ConnRecordTest, PagesReadTheirKindsFieldsOverTheRecord)
     EXPECT_STREQ(r.gprs_apn, "old apn");
     conn_record link;
     ASSERT_EQ(conn_from_xml(wifi, &link), 0);
-    EXPECT_EQ(link.wifi.AuthMode, 0) << "the link reads keywords";
+    EXPECT_EQ(link.wifi.AuthMode, 9) << "the link reads what the pages read";
 
     fresh();
     conn_pages_from_xml(Element("<conn type='ETH1' apn='x' slot='1'/>"), CONN_GPRS, &r);
@@ -272,6 +272,65 @@ TEST_F(ConnRecordTest, PagesReadTheirKindsFieldsOverTheRecord)
     conn_name_to_xml(named, "Новое");
     EXPECT_STREQ(conn_name_from_xml(named, name, sizeof name), "Новое");
     EXPECT_EQ(conn_name_from_xml(Element("<conn/>"), name, sizeof name), nullptr);
+}
+
+// The WiFi mode and cipher the editor saves come back from the element as
+// they were saved, for the link and for the editor's pages alike; a file
+// written by hand with keywords reads the same way.
+TEST_F(ConnRecordTest, WifiSecurityReadsBackAsSaved)
+{
+    mxml_node_t *root = settings_root();
+    ASSERT_NE(root, nullptr);
+    mxml_node_t *e = mxmlNewElement(mxmlNewElement(root, "connections"), "conn");
+    const int32_t modes[] = {0, 1, 2, 5, 7, 9}; // the editor's rows
+    const uint32_t ciphers[] = {0, 0x01, 0x02, 0x04, 0x10, 0x20};
+    for (int32_t mode : modes) {
+        for (uint32_t cipher : ciphers) {
+            SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(cipher));
+            conn_clear_active();
+            conn_active.type = CONN_WIFI;
+            strcpy(conn_active.wifi.Essid, "Net");
+            conn_active.wifi.AuthMode = mode;
+            conn_active.wifi.SecMode = cipher;
+            ASSERT_EQ(conn_to_xml(nullptr, e), 0);
+            conn_record link, page;
+            ASSERT_EQ(conn_from_xml(e, &link), 0);
+            EXPECT_EQ(link.wifi.AuthMode, mode);
+            EXPECT_EQ(link.wifi.SecMode, cipher);
+            memset(&page, 0, sizeof page);
+            conn_pages_from_xml(e, CONN_WIFI, &page);
+            EXPECT_EQ(page.wifi.AuthMode, mode);
+            EXPECT_EQ(page.wifi.SecMode, cipher);
+        }
+    }
+
+    const struct {
+        const char *auth, *encrypt;
+        int32_t mode;
+        uint32_t cipher;
+    } texts[] = {
+        {"WPA2", "TKIP", 9, 0x20},
+        {"WPA_WPA2_EAP", "WEP", 8, 0x04},
+        {"10", "48", 10, 0x30},    // numbers: any mode of the platform, cipher bits together
+        {"3", "64", 0, 0},         // no such mode, no such bit
+        {"5x", "16 ", 0, 0},       // not a number
+        {"-5", "", 0, 0},
+        {"wpa2", "aes", 0, 0},     // keywords are exact
+        {"99999999999", "4294967312", 0, 0},
+    };
+    for (const auto &t : texts) {
+        SCOPED_TRACE(std::string(t.auth) + "/" + t.encrypt);
+        mxml_node_t *hand = Element(std::string("<conn type='WIFI' apn='Net' auth='") + t.auth + "' encrypt='" +
+                                    t.encrypt + "'/>");
+        conn_record link, page;
+        ASSERT_EQ(conn_from_xml(hand, &link), 0);
+        EXPECT_EQ(link.wifi.AuthMode, t.mode);
+        EXPECT_EQ(link.wifi.SecMode, t.cipher);
+        memset(&page, 0, sizeof page);
+        conn_pages_from_xml(hand, CONN_WIFI, &page);
+        EXPECT_EQ(page.wifi.AuthMode, t.mode);
+        EXPECT_EQ(page.wifi.SecMode, t.cipher);
+    }
 }
 
 TEST_F(ConnRecordTest, ReadsTimeOutsInEveryForm)
@@ -323,7 +382,8 @@ TEST_F(ConnRecordTest, WritesEachKindAndReadsItBack)
     ASSERT_EQ(conn_from_xml(e, &back), 0);
     EXPECT_STREQ(back.wifi.u.Psk.Key, "k3y");
     EXPECT_EQ(back.timeout_ms, 30000u);
-    EXPECT_EQ(back.wifi.AuthMode, 0) << "the numeric mode is left to the scan";
+    EXPECT_EQ(back.wifi.AuthMode, 9) << "the saved mode reads back";
+    EXPECT_EQ(back.wifi.SecMode, 0x10u);
 
     // The key, mode and IP cleared in the editor leave the element.
     conn_active.wifi.AuthMode = 0;
