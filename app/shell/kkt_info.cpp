@@ -218,9 +218,7 @@ void keyService(Report &r)
     OsTime now;
     if (OsGetTime(&now) != 0)
         return;
-    const int age = key_age_days(d, now.Year, now.Month, now.Day);
-    if (age >= 0)
-        r.line("КЛЮЧИ АС ОКП ОБНОВЛЕНЫ %d ДНЕЙ НАЗАД\n", age);
+    r.line("КЛЮЧИ АС ОКП ОБНОВЛЕНЫ %d ДНЕЙ НАЗАД\n", key_age_days(d, now.Year, now.Month, now.Day));
 }
 
 void waitingDocuments(Report &r)
@@ -288,10 +286,10 @@ int key_age_days(unsigned packed, int year, int month, int day)
 {
     const int d = static_cast<int>(packed & 31), m = static_cast<int>((packed >> 5) & 15);
     const int y = 1996 + static_cast<int>(packed >> 9);
-    if (m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
-        return -1;
-    const long age = dayNumber(year, month, day) - dayNumber(y, m, d);
-    return age < 0 ? 100 : static_cast<int>(age);
+    const bool today = month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+    if (!today || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
+        return day + 32 * month + 512 * (year - 1996) - static_cast<int>(packed);
+    return static_cast<int>(dayNumber(year, month, day) - dayNumber(y, m, d));
 }
 
 void kkt_info_report(char *report, char *qr_text, int qr)

@@ -38,9 +38,9 @@ void kkt_info_set_key_service(KktInfoKeyService source);
 // without its end) goes to qr_text (KKT_INFO_QR_SIZE bytes).
 void kkt_info_report(char *report, char *qr_text, int qr);
 
-// The age in calendar days of the keys' packed date (day + 32 x month +
-// 512 x (year - 1996)) on the given day; 100 for a date after it, -1 for a
-// date that is no calendar day.
+// The age of the keys' packed date (day + 32 x month + 512 x (year - 1996))
+// on the given day, in calendar days: below 0 for a date after that day.
+// Where either is no calendar day, the difference of the two packed dates.
 int key_age_days(unsigned packed, int year, int month, int day);
 
 #endif

@@ -42,10 +42,13 @@ TEST(KeyAge, CalendarDays)
         {packed(2025, 12, 31), 2026, 1, 1, 1},  // across a year end
         {packed(2024, 2, 28), 2024, 3, 1, 2},   // a leap year's February
         {packed(2026, 3, 10), 2026, 3, 10, 0},
-        {packed(2026, 3, 11), 2026, 3, 10, 100}, // after today
-        {packed(2026, 2, 30), 2026, 3, 10, -1},  // no such day
-        {packed(2026, 13, 1), 2026, 3, 10, -1},
-        {packed(2026, 0, 1), 2026, 3, 10, -1},
+        {packed(2026, 3, 11), 2026, 3, 10, -1},  // after today: below 0, as many days
+        {packed(2026, 4, 2), 2026, 3, 30, -3},   // after today, across a month end
+        // no such day: the packed dates' difference (today is 15466)
+        {packed(2026, 2, 30), 2026, 3, 10, 12},
+        {packed(2026, 13, 1), 2026, 3, 10, -311},
+        {packed(2026, 0, 1), 2026, 3, 10, 105},
+        {packed(2026, 1, 31), 2026, 2, 30, 31},   // nor is today
     };
     for (const auto &c : cases)
         EXPECT_EQ(key_age_days(c.date, c.y, c.m, c.d), c.age) << c.y << "-" << c.m << "-" << c.d;
@@ -108,8 +111,9 @@ TEST_F(FiscalTest, InfoReportRegistrationFlagWord)
 
 // In marking mode the key service's part ends with the drive's key state:
 // one of four sentences, none ending its line; a drive that cannot tell it
-// gives the keys' age in calendar days instead, or says none are loaded, and
-// a date that is no calendar day leaves the line out.
+// gives the keys' age in calendar days instead (below 0 for a date after
+// today), or says none are loaded; a date that is no calendar day gives the
+// packed dates' difference.
 TEST_F(FiscalTest, InfoReportKeyState)
 {
     const std::string kNext = u8"\nНЕОТПРАВЛЕННЫХ ДОКУМЕНТОВ:";
@@ -132,9 +136,11 @@ TEST_F(FiscalTest, InfoReportKeyState)
         {"drive key-error 71\ndrive key-date 0\n", 2026, 3, 1, 0, u8"КЛЮЧИ АС ОКП НЕ ЗАГРУЖЕНЫ\n"},
         // the drive does not answer the state at all (its own error)
         {"drive key-date 010326\n", 2026, 3, 1, 0, u8"КЛЮЧИ АС ОКП ОБНОВЛЕНЫ 0 ДНЕЙ НАЗАД\n"},
-        // month 0 and 30 February are no calendar days
-        {"drive key-error 71\n", 2026, 3, 1, 1 + 32 * 0 + 512 * (2026 - 1996), ""},
-        {"drive key-error 71\n", 2026, 3, 1, 30 + 32 * 2 + 512 * (2026 - 1996), ""},
+        // month 0 and 30 February are no calendar days (today is packed 15457)
+        {"drive key-error 71\n", 2026, 3, 1, 1 + 32 * 0 + 512 * (2026 - 1996), u8"КЛЮЧИ АС ОКП ОБНОВЛЕНЫ 96 ДНЕЙ НАЗАД\n"},
+        {"drive key-error 71\n", 2026, 3, 1, 30 + 32 * 2 + 512 * (2026 - 1996), u8"КЛЮЧИ АС ОКП ОБНОВЛЕНЫ 3 ДНЕЙ НАЗАД\n"},
+        // keys dated four days after today
+        {"drive key-error 71\ndrive key-date 050326\n", 2026, 3, 1, 0, u8"КЛЮЧИ АС ОКП ОБНОВЛЕНЫ -4 ДНЕЙ НАЗАД\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drive);
