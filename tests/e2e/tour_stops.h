@@ -51,6 +51,7 @@ const TourStop kTourStops[] = {
     {"receipt page 1", "sales receipt_fiscal", "file:kkt_dlg_receipt_open_1.xml"},
     {"receipt tag list", "sales receipt_fiscal !69", "file:kkt_dlg_tags.xml"},
     {"tag dialog", "sales receipt_fiscal !69 !241", "file:kkt_dlg_input_tag.xml"},
+    {"tag number box", "sales receipt_fiscal !69 !241 .14 =99999", "title:ОШИБКА"},
     {"receipt page 2", "sales receipt_fiscal !enter", "file:kkt_dlg_receipt_open_2.xml"},
     {"receipt page 3", "sales receipt_fiscal !enter !enter", "file:kkt_dlg_receipt_open_3.xml"},
     {"position list", "sales receipt_fiscal !enter !enter !enter", "file:kkt_dlg_poss_cheque.xml"},
@@ -76,6 +77,9 @@ const TourStop kTourStops[] = {
     // the quantity typed as 0 (key code 11)
     {"goods page refusal (quantity of zero)", "sales receipt_fiscal !enter !enter !enter !241 !enter .down .down .down .11 !enter",
      "title:ОШИБКА", "drive shift open 1\n"},
+    {"goods page refusal (department above 255)",
+     "sales receipt_fiscal !enter !enter !enter !241 !enter .down .down .down .down .down .14 =999", "title:ОШИБКА",
+     "drive shift open 1\n"},
     {"buyer page", "sales receipt_fiscal !enter !enter !enter !241 !enter !enter !enter !enter !enter !enter !enter !enter", "file:kkt_dlg_receipt_client.xml",
      "drive shift open 1\n"},
     // A marking sale opens the OISM session first: with no connection
@@ -145,6 +149,7 @@ const TourStop kTourStops[] = {
     {"OFD menu", "ofd", "file:kkt_menu_ofd.xml"},
     {"nothing to send to the OFD", "ofd ofd_conn", "title:ВНИМАНИЕ"},
     {"OFD ticket dialog", "ofd ofd_ticket", "file:kkt_dlg_ofd_get_ticket.xml"},
+    {"OFD ticket number box", "ofd ofd_ticket =9999999999", "title:ОШИБКА"},
     {"OFD ticket", "ofd ofd_ticket =2", "title:КВИТАНЦИЯ ОФД",
      "drive document shift-open 0103260900\ndrive waiting 0\n"},
     {"waiting documents", "ofd ofd_doc_wait", "title:ОЧЕРЕДЬ ДОКУМЕНТОВ"},
