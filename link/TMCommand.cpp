@@ -140,13 +140,15 @@ int TMCommand::SetFrame(const void *data, int n)
 {
     if (n < 0 || static_cast<uint32_t>(n) > FRAME_BLOCK || (!data && n > 0))
         return -1;
+    // The bytes are copied before the held frame goes: they may lie in it.
+    uint8_t *copy = new (std::nothrow) uint8_t[FRAME_BLOCK];
+    if (copy && n)
+        memcpy(copy, data, static_cast<size_t>(n));
     delete[] buf_;
+    buf_ = copy;
     len_ = cap_ = fields_ = 0;
-    buf_ = new (std::nothrow) uint8_t[FRAME_BLOCK];
-    if (!buf_)
+    if (!copy)
         return -1;
-    if (n)
-        memcpy(buf_, data, static_cast<size_t>(n));
     len_ = static_cast<uint32_t>(n);
     cap_ = FRAME_BLOCK;
     return n;
@@ -382,13 +384,15 @@ int TMCommand::Accept(const void *data, uint32_t n)
     const uint8_t *p = static_cast<const uint8_t *>(data);
     if (n > static_cast<uint32_t>(INT_MAX) || !FrameIsValid(p, n))
         return -1;
+    // The frame is copied before the held one goes: it may be the held one.
     uint8_t *copy = new (std::nothrow) uint8_t[n];
+    if (copy)
+        memcpy(copy, p, n);
     delete[] buf_;
     buf_ = copy;
     len_ = cap_ = fields_ = 0;
     if (!copy)
         return -1;
-    memcpy(copy, p, n);
     len_ = cap_ = n;
     CountFields();
     return static_cast<int>(n);

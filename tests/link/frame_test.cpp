@@ -308,6 +308,32 @@ TEST(FrameBuffer, SetFrameAndCountFields)
     EXPECT_EQ(c.FrameSize(), 0u);
 }
 
+// Handed the frame it holds (a relay passing a command's own bytes back),
+// the command keeps those bytes rather than reading the buffer it gave up.
+TEST(FrameBuffer, TakesItsOwnFrameAgain)
+{
+    const Bytes f = Reply(0x31, "29^00^0000^0000^^AB^");
+    struct Case {
+        const char *name;
+        int (*take)(TMCommand &c, const uint8_t *p, uint32_t n);
+    } cases[] = {
+        {"Accept", [](TMCommand &c, const uint8_t *p, uint32_t n) { return c.Accept(p, n); }},
+        {"SetFrame", [](TMCommand &c, const uint8_t *p, uint32_t n) {
+             int r = c.SetFrame(p, static_cast<int>(n));
+             c.CountFields();
+             return r;
+         }},
+    };
+    for (const Case &tc : cases) {
+        TMCommand c;
+        ASSERT_EQ(c.Accept(f.data(), static_cast<uint32_t>(f.size())), static_cast<int>(f.size()));
+        EXPECT_EQ(tc.take(c, c.FrameData(), c.FrameSize()), static_cast<int>(f.size())) << tc.name;
+        EXPECT_EQ(Hex(c), Hex(f)) << tc.name;
+        EXPECT_EQ(c.FieldCount(), 6u) << tc.name;
+        EXPECT_EQ(c.FieldByte(5), 0xAB) << tc.name;
+    }
+}
+
 TEST(PacketId, RunsFrom0x20To0x7FAndWraps)
 {
     NextIdIs20();
