@@ -23,10 +23,10 @@ int16_t vuViewObject::GetX() const { return x; }
 int16_t vuViewObject::GetY() const { return y; }
 
 void vuViewObject::SetName(const char* text) {
+    // Copied before the old name goes: the text may be that name.
+    char* copy = text && *text ? strdup(text) : nullptr;
     free(name);
-    name = nullptr;
-    if (text && *text)
-        name = strdup(text);
+    name = copy;
 }
 
 void vuViewObject::SetParent(vuViewContainerObject* p) { parent = p; }

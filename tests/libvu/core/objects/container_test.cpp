@@ -22,6 +22,16 @@ TEST(ViewObject, NameIsOwnedCopyAndEmptyMeansNone) {
     EXPECT_EQ(p.GetName(), nullptr);
 }
 
+// A name set from the object's own name, whole or a tail of it.
+TEST(ViewObject, NameSetFromItsOwnName) {
+    Probe p(nullptr, "p");
+    p.SetName("amount");
+    p.SetName(p.GetName());
+    EXPECT_STREQ(p.GetName(), "amount");
+    p.SetName(p.GetName() + 2);
+    EXPECT_STREQ(p.GetName(), "ount");
+}
+
 TEST(ViewObject, IsInsideAndViewPortUseOwnRectangle) {
     Probe p(nullptr, "p", -5, 10, 20, 30);
     EXPECT_TRUE(p.IsInside(-5, 10));
