@@ -295,6 +295,21 @@ void vuForm::ResCloseControlCode()
     memset(closeCodes, 0, sizeof closeCodes);
 }
 
+int vuForm::Del(vuViewObject* child)
+{
+    const bool wasFocused = child && child == static_cast<vuViewObject*>(focused);
+    const int r = vuViewContainerObject::Del(child);
+    if (r == 0 && wasFocused)
+        focused = nullptr;
+    return r;
+}
+
+void vuForm::Clear()
+{
+    focused = nullptr;
+    vuViewContainerObject::Clear();
+}
+
 vuWidget* vuForm::GetFocused()
 {
     return focused;

@@ -48,6 +48,9 @@ public:
     ~vuForm() override;
 
     _VU_TypeObject GetType() const override;
+    // As the container's; a deleted focused child takes the focus with it.
+    int Del(vuViewObject* child) override;
+    void Clear() override;
 
     virtual void initControlCodes();
     virtual int processCloseControlCode(vuEvent* e);

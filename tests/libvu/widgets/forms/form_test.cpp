@@ -279,6 +279,46 @@ TEST_F(FormTest, SetFocusedAcceptsOnlyFocusableChildren)
     EXPECT_EQ(f.GetFocused(), a);
 }
 
+// A focused child deleted through the form takes the focus with it: the
+// next event and the next Reset go to the children that are left.
+TEST_F(FormTest, DeletedFocusedChildLeavesNoFocusBehind)
+{
+    struct Case {
+        const char* name;
+        void (*remove)(vuForm& f);
+        const char* offered; // children the next event reaches
+        const char* afterReset;
+    } cases[] = {
+        {"Del of the focused child",
+         [](vuForm& f) { EXPECT_EQ(f.Del(static_cast<vuWidget*>(f.GetByName("b"))), 0); }, "a,c", "a"},
+        {"Clear", [](vuForm& f) { f.Clear(); }, "", "-"},
+    };
+    for (const Case& tc : cases) {
+        std::vector<std::string> log;
+        vuChildForm f(0, 0, 100, 60);
+        f.Add(new Scripted(&log, "a", 0, true));
+        f.Add(new Scripted(&log, "b", 0, true));
+        f.Add(new Scripted(&log, "c"));
+        f.SetFocused(static_cast<vuWidget*>(f.GetByName("b")));
+        tc.remove(f);
+        EXPECT_EQ(f.GetFocused(), nullptr) << tc.name;
+        vuEvent e = key('5');
+        EXPECT_EQ(f.HandleEvent(&e), 0) << tc.name;
+        EXPECT_EQ(joined(log), tc.offered) << tc.name;
+        f.Reset();
+        EXPECT_STREQ(focusedName(f), tc.afterReset) << tc.name;
+    }
+
+    // Deleting another child keeps the focus where it is.
+    std::vector<std::string> log;
+    vuChildForm f(0, 0, 100, 60);
+    f.Add(new Scripted(&log, "a", 0, true));
+    f.Add(new Scripted(&log, "b", 0, true));
+    f.SetFocused(static_cast<vuWidget*>(f.GetByName("b")));
+    EXPECT_EQ(f.Del(static_cast<vuWidget*>(f.GetByName("a"))), 0);
+    EXPECT_STREQ(focusedName(f), "b");
+}
+
 TEST_F(FormTest, TimeOutIsStrictNeverBeforeShowingAndIgnoresKeys)
 {
     vuChildForm f(0, 0, 100, 60);
