@@ -81,7 +81,7 @@ int vuMenuBox::HandleEvent(vuEvent* e)
 
     if (!motion)
         core.glide(result);
-    else if (result != 1)
+    else
         askFocus();
 
     const unsigned char k = e->key;

@@ -122,6 +122,21 @@ TEST_F(MenuBoxTest, TapOnTheSelectedItemChoosesIt)
     EXPECT_EQ(a->GetSelected(), 2);
 }
 
+// A tap released on the selected item of a box without the focus (its press
+// went elsewhere) asks for the focus after the motion: the form moves the
+// focus there instead of ending with the item chosen.
+TEST_F(MenuBoxTest, TapReleaseOnAnInactiveBoxAsksForTheFocus)
+{
+    vuEvent e{};
+    EXPECT_EQ(boxTouch(b, VU_PHASE_UP, VU_GESTURE_TAP, pointX(b), pointY(0), &e), 3);
+    EXPECT_TRUE(e.handled);
+    EXPECT_EQ(b->GetSelected(), 1);
+
+    EXPECT_EQ(touch(form, VU_PHASE_UP, VU_GESTURE_TAP, pointX(b), pointY(0)), 2);
+    EXPECT_EQ(form->GetFocused(), b);
+    EXPECT_EQ(touch(form, VU_PHASE_UP, VU_GESTURE_TAP, pointX(b), pointY(0)), 1) << "active now: the tap chooses";
+}
+
 TEST_F(MenuBoxTest, KeysGoToTheActiveBoxOnly)
 {
     EXPECT_EQ(press(form, '8'), 2);
