@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "vuFrameBuffer.h"
 #include "vuGIF.h"
 #include "vuImageIO.h"
@@ -12,7 +14,7 @@ using vuimg::Le16;
 vuGIFpart::vuGIFpart(int fd, uint32_t& pos, unsigned char gcFlags, unsigned short d, unsigned char tIndex)
     : data(nullptr), dataSize(0), localPalette(nullptr), left(0), top(0), width(0), height(0), flags(0),
       minCodeSize(0), disposal((unsigned char)((gcFlags >> 2) & 7)), transparent((unsigned char)(gcFlags & 1)),
-      transparentIndex(tIndex), delay(d)
+      transparentIndex(tIndex), delay(d), drawFb(nullptr), drawTarget(nullptr)
 {
     unsigned char desc[9];
     if (!vuimg::ReadFull(fd, desc, sizeof desc)) {
@@ -72,21 +74,34 @@ int vuGIFpart::GetSize() const
     return size;
 }
 
+namespace {
+// PutPixel's store when no Draw of the frame is running.
+__attribute__((noinline, cold)) void PutOutsideDraw(vuFrameBuffer* fb, int dx, int dy, unsigned short c)
+{
+    vuimg::Target t;
+    if (vuimg::GetTarget(fb, t) && t.Inside(dx, dy))
+        *t.At(dx, dy) = c;
+}
+} // namespace
+
 int vuGIFpart::PutPixel(unsigned short column, unsigned short row, vuFrameBuffer* fb, unsigned short srcX,
                         unsigned short srcY, short x, short y, unsigned short w, unsigned short h,
                         unsigned short c)
 {
-    vuimg::Target t;
-    if (!vuimg::GetTarget(fb, t))
+    // Offsets into the drawn part; a negative one wraps to a large unsigned.
+    const unsigned ox = (unsigned)(left + column - srcX);
+    const unsigned oy = (unsigned)(top + row - srcY);
+    if (ox >= w || oy >= h)
         return 0;
-    int px = left + column;
-    int py = top + row;
-    if (px < srcX || px >= srcX + w || py < srcY || py >= srcY + h)
-        return 0;
-    int dx = x + px - srcX;
-    int dy = y + py - srcY;
-    if (t.Inside(dx, dy))
-        *t.At(dx, dy) = c;
+    const int dx = x + (int)ox;
+    const int dy = y + (int)oy;
+    const vuimg::Target* t = drawTarget;
+    if (t && fb == drawFb) {
+        if ((unsigned)dx < (unsigned)t->width && (unsigned)dy < (unsigned)t->height)
+            *t->At(dx, dy) = c;
+    } else {
+        PutOutsideDraw(fb, dx, dy, c);
+    }
     return 0;
 }
 
@@ -98,6 +113,8 @@ uint16_t g_prefix[kMaxCodes];
 // Pixel indexes reach 2047 with the largest minimum code size.
 uint16_t g_suffix[kMaxCodes];
 uint16_t g_first[kMaxCodes];
+// The length of each code's string.
+uint16_t g_length[kMaxCodes];
 uint16_t g_stack[kMaxCodes + 1];
 
 // Codes from the data sub-blocks, least significant bit first; the length
@@ -132,31 +149,29 @@ struct CodeReader {
     }
 };
 
-// Places decoded pixels: frame column and stored row to picture rows (with
-// interlaced frames reordered), clipped to the drawn part and the frame buffer.
+// Hands decoded pixels to the frame's PutPixel, which clips them: frame
+// column and stored row to frame rows (with interlaced frames reordered).
+// Transparent pixels and indexes beyond the palette are left out.
 struct PixelSink {
-    vuimg::Target t;
+    vuGIFpart* part;
+    // PutPixel's arguments besides the pixel's own.
+    vuFrameBuffer* fb;
+    unsigned short srcX, srcY, w, h;
+    short x, y;
     const unsigned short* palette;
     unsigned paletteCount;
     bool transparent;
     unsigned transparentIndex;
     unsigned frameW, frameH;
     bool interlaced;
-    // Frame columns [c0, c1) and frame rows [r0, r1) are visible.
-    int c0, c1, r0, r1;
-    // Frame-buffer pixel of frame pixel (0, 0).
-    int dx0, dy0;
+    // Frame rows from rowEnd on lie below the drawn part or the frame
+    // buffer: decoding stops there.
+    int rowEnd;
     unsigned col;
     unsigned stored;
     unsigned row;
     unsigned pass;
     bool done;
-    unsigned short* line;
-
-    void StartRow()
-    {
-        line = ((int)row >= r0 && (int)row < r1) ? t.At(dx0, dy0 + (int)row) : nullptr;
-    }
 
     void NextRow()
     {
@@ -168,7 +183,7 @@ struct PixelSink {
         }
         if (!interlaced) {
             row = stored;
-            if ((int)row >= r1) {
+            if ((int)row >= rowEnd) {
                 done = true; // nothing further shows
                 return;
             }
@@ -181,18 +196,31 @@ struct PixelSink {
                 row = kStart[pass];
             }
         }
-        StartRow();
     }
 
+    // Puts the pixel of the given column in the current row.
+    void PutAt(unsigned column, unsigned index)
+    {
+        if (index < paletteCount && !(transparent && index == transparentIndex))
+            part->PutPixel((unsigned short)column, (unsigned short)row, fb, srcX, srcY, x, y, w, h, palette[index]);
+    }
+
+    // Puts the next pixel.
     void Put(unsigned index)
     {
-        if (line && (int)col >= c0 && (int)col < c1 && index < paletteCount &&
-            !(transparent && index == transparentIndex))
-            line[col] = palette[index];
+        PutAt(col, index);
         if (++col >= frameW)
             NextRow();
     }
 };
+
+// The first byte of code's string: the root code its prefix links lead
+// down to. Every entry records it as it is added (its prefix's first byte),
+// so no chain is followed here.
+inline unsigned gif_first_code(unsigned code)
+{
+    return g_first[code];
+}
 
 // Adds the dictionary entry that code c implies and puts c's string.
 // False on a malformed stream: a code beyond the next free one, or a
@@ -202,20 +230,36 @@ bool Expand(unsigned c, unsigned prev, unsigned& next, unsigned endCode, PixelSi
     if (c < next) {
         if (next < kMaxCodes) {
             g_prefix[next] = (uint16_t)prev;
-            g_suffix[next] = g_first[c];
-            g_first[next] = g_first[prev];
+            g_suffix[next] = (uint16_t)gif_first_code(c);
+            g_first[next] = (uint16_t)gif_first_code(prev);
+            g_length[next] = (uint16_t)(g_length[prev] + 1);
             ++next;
         }
     } else if (c == next && next < kMaxCodes) {
         // The string is the previous one plus its own first byte.
         g_prefix[next] = (uint16_t)prev;
-        g_suffix[next] = g_first[prev];
-        g_first[next] = g_first[prev];
+        g_suffix[next] = (uint16_t)gif_first_code(prev);
+        g_first[next] = (uint16_t)gif_first_code(prev);
+        g_length[next] = (uint16_t)(g_length[prev] + 1);
         ++next;
     } else {
         return false;
     }
-    // Unwind the string onto the stack, last byte first.
+    // A string that ends before its row does is put in place from its
+    // last pixel back, along the prefix links.
+    const unsigned n = g_length[c];
+    if (s.col + n < s.frameW) {
+        unsigned col = s.col + n;
+        unsigned k = c;
+        while (k > endCode) {
+            s.PutAt(--col, g_suffix[k]);
+            k = g_prefix[k];
+        }
+        s.PutAt(--col, k);
+        s.col += n;
+        return true;
+    }
+    // Any other is unwound onto the stack, last byte first, and put in order.
     unsigned depth = 0;
     unsigned k = c;
     while (k > endCode) {
@@ -246,9 +290,18 @@ int vuGIFpart::Draw(const unsigned short* palette, unsigned paletteCount, unsign
     if (minCodeSize == 0 || minCodeSize > 11)
         return 0;
 
-    PixelSink s;
-    if (!vuimg::GetTarget(fb, s.t))
+    vuimg::Target t;
+    if (!vuimg::GetTarget(fb, t))
         return 0;
+    PixelSink s;
+    s.part = this;
+    s.fb = fb;
+    s.srcX = srcX;
+    s.srcY = srcY;
+    s.w = w;
+    s.h = h;
+    s.x = x;
+    s.y = y;
     s.palette = palette;
     s.paletteCount = paletteCount;
     s.transparent = transparent != 0;
@@ -257,32 +310,22 @@ int vuGIFpart::Draw(const unsigned short* palette, unsigned paletteCount, unsign
     s.frameH = height;
     s.interlaced = (flags & 0x40) != 0;
     // Frame pixel (c, r) is picture pixel (left + c, top + r) and lands at
-    // frame-buffer pixel (x + left + c - srcX, y + top + r - srcY).
-    s.dx0 = x + left - srcX;
-    s.dy0 = y + top - srcY;
-    int lo = srcX - left, hi = srcX + w - left;
-    if (lo < -s.dx0)
-        lo = -s.dx0;
-    if (hi > s.t.width - s.dx0)
-        hi = s.t.width - s.dx0;
-    s.c0 = lo < 0 ? 0 : lo;
-    s.c1 = hi > (int)width ? (int)width : hi;
-    lo = srcY - top;
-    hi = srcY + h - top;
-    if (lo < -s.dy0)
-        lo = -s.dy0;
-    if (hi > s.t.height - s.dy0)
-        hi = s.t.height - s.dy0;
-    s.r0 = lo < 0 ? 0 : lo;
-    s.r1 = hi > (int)height ? (int)height : hi;
-    if (s.c0 >= s.c1 || s.r0 >= s.r1)
+    // frame-buffer pixel (x + left + c - srcX, y + top + r - srcY). Nothing
+    // is decoded when no column or no row of the frame shows.
+    const int dx0 = x + left - srcX;
+    const int dy0 = y + top - srcY;
+    const int c0 = std::max({0, srcX - left, -dx0});
+    const int c1 = std::min({(int)width, srcX + w - left, t.width - dx0});
+    const int r0 = std::max({0, srcY - top, -dy0});
+    const int r1 = std::min({(int)height, srcY + h - top, t.height - dy0});
+    if (c0 >= c1 || r0 >= r1)
         return 0;
+    s.rowEnd = r1;
     s.col = 0;
     s.stored = 0;
     s.row = 0;
     s.pass = 0;
     s.done = false;
-    s.StartRow();
 
     CodeReader in = {data, dataSize, 0, 0, 0, 0};
     const unsigned clear = 1u << minCodeSize;
@@ -290,9 +333,13 @@ int vuGIFpart::Draw(const unsigned short* palette, unsigned paletteCount, unsign
     unsigned codeWidth = minCodeSize + 1u;
     unsigned next = clear + 2;
     int prev = -1;
-    for (unsigned i = 0; i < clear; ++i)
+    for (unsigned i = 0; i < clear; ++i) {
         g_first[i] = (uint16_t)i;
+        g_length[i] = 1;
+    }
 
+    drawFb = fb;
+    drawTarget = &t;
     while (!s.done) {
         int code = in.Next(codeWidth);
         if (code < 0)
@@ -319,5 +366,7 @@ int vuGIFpart::Draw(const unsigned short* palette, unsigned paletteCount, unsign
             ++codeWidth;
         prev = (int)c;
     }
+    drawFb = nullptr;
+    drawTarget = nullptr;
     return 0;
 }

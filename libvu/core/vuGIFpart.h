@@ -9,6 +9,9 @@
 #include "vuObject.h"
 
 class vuFrameBuffer;
+namespace vuimg {
+struct Target;
+}
 
 class VU_API vuGIFpart : public vuObject {
 public:
@@ -55,6 +58,11 @@ private:
     unsigned char transparent;
     unsigned char transparentIndex;
     unsigned short delay;
+    // While Draw decodes: the frame buffer it draws into and where that
+    // buffer's pixels lie, so that PutPixel does not look them up for
+    // every pixel. Null otherwise.
+    vuFrameBuffer* drawFb;
+    const vuimg::Target* drawTarget;
 };
 
 #endif
