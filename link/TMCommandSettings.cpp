@@ -242,12 +242,7 @@ int TMCommand::GetDateTime()
 
 int TMCommand::GetParams(uint16_t w1, uint16_t w2, uint16_t w3)
 {
-    int r = TMCommand::Begin(TM_GET_PARAMS);
-    TM_STEP(AddWord(w1));
-    TM_STEP(AddWord(w2));
-    TM_STEP(AddWord(w3));
-    TM_STEP(End());
-    return r;
+    return TMBuildNumbers<uint16_t>(*this, TM_GET_PARAMS, {w1, w2, w3});
 }
 
 int TMCommand::GetParamList(uint32_t count, ...)
@@ -271,12 +266,7 @@ int TMCommand::GetWorkModes()
 
 int TMCommand::Command4F(uint8_t b1, uint8_t b2, uint8_t b3)
 {
-    int r = TMCommand::Begin(TM_COMMAND_4F);
-    TM_STEP(AddByte(b1));
-    TM_STEP(AddByte(b2));
-    TM_STEP(AddByte(b3));
-    TM_STEP(End());
-    return r;
+    return TMBuildNumbers<uint8_t>(*this, TM_COMMAND_4F, {b1, b2, b3});
 }
 
 int TMCommand::SetPaymentType(uint8_t number, const char *name, int flag1, int flag2, uint8_t b5, uint8_t b6,

@@ -14,6 +14,8 @@
 #include "TMCommand.h"
 #include "osal.h"
 
+#include <initializer_list>
+
 // A command without fields.
 inline int TMBuildEmpty(TMCommand &c, uint8_t code)
 {
@@ -29,6 +31,28 @@ inline int TMBuildByte(TMCommand &c, uint8_t code, uint8_t v)
     int r = c.TMCommand::Begin(code);
     if (r > 0)
         r = c.TMCommand::AddByte(v);
+    if (r > 0)
+        r = c.TMCommand::End();
+    return r;
+}
+
+// A command whose fields are numbers of one width, in order: each a B, W
+// or D field as T is 8, 16 or 32 bits wide.
+template <typename T>
+inline int TMBuildNumbers(TMCommand &c, uint8_t code, std::initializer_list<T> values)
+{
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4, "numbers are B, W or D fields");
+    int r = c.TMCommand::Begin(code);
+    for (T v : values) {
+        if (r <= 0)
+            break;
+        if (sizeof(T) == 1)
+            r = c.TMCommand::AddByte(static_cast<uint8_t>(v));
+        else if (sizeof(T) == 2)
+            r = c.TMCommand::AddWord(static_cast<uint16_t>(v));
+        else
+            r = c.TMCommand::AddDword(static_cast<uint32_t>(v));
+    }
     if (r > 0)
         r = c.TMCommand::End();
     return r;
