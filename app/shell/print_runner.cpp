@@ -9,6 +9,7 @@
 #include "ServicePrint.h"
 #include "ServiceQueue.h"
 #include "ServiceResult.h"
+#include "TMCodes.h"
 #include "TMCommand.h"
 #include "error_box.h"
 #include "kfn_run.h"
@@ -91,6 +92,83 @@ int sendAndPoll(vuUI *ui, WaitForm &wait, TMCommand *cmd, uint8_t code, uint16_t
     return r;
 }
 
+// The drive as the program knows it around a print: its statuses and,
+// where it was asked, the number of its last fiscal document.
+struct DriveView {
+    uint8_t fatal = 0;
+    uint16_t current = 0;
+    bool numbered = false;
+    uint32_t lastDocument = 0;
+};
+
+const int kAskMs = 5000;
+
+// Asks the drive its status quietly (nothing shown, nothing stored).
+bool askDrive(DriveView &view)
+{
+    TMCommand cmd;
+    if (!kfn_query_locked(cmd, cmd.GetFNStatus(), kAskMs))
+        return false;
+    view.fatal = static_cast<uint8_t>(cmd.FatalStatus());
+    view.current = static_cast<uint16_t>(cmd.CurrentStatus());
+    view.numbered = true;
+    view.lastDocument = cmd.FieldDword(12);
+    return true;
+}
+
+// Registration tells nothing in the statuses that a re-registration would
+// change: its document number is taken before it goes.
+bool needsNumberBefore(uint8_t code) { return code == TM_REGISTER; }
+
+// Whether the drive did what the command asks, from what was known before
+// the send and what it says now. Prints that make no fiscal document
+// (reports, journal extracts, copies) leave nothing to tell by.
+bool driveDidIt(uint8_t code, const DriveView &before, const DriveView &now)
+{
+    switch (code) {
+    case TM_CLOSE_DOCUMENT:
+        return (before.current & KFN_CUR_DOC_OPEN) != 0 && (now.current & KFN_CUR_DOC_OPEN) == 0;
+    case TM_CLOSE_SHIFT:
+        return (before.current & KFN_CUR_SHIFT_OPEN) != 0 && (now.current & KFN_CUR_SHIFT_OPEN) == 0;
+    case TM_OPEN_SHIFT:
+        return (before.current & KFN_CUR_SHIFT_OPEN) == 0 && (now.current & KFN_CUR_SHIFT_OPEN) != 0;
+    case TM_REGISTER:
+        return before.numbered && now.numbered && now.lastDocument > before.lastDocument;
+    default:
+        return false;
+    }
+}
+
+bool judgedByTheDrive(uint8_t code)
+{
+    return code == TM_CLOSE_DOCUMENT || code == TM_CLOSE_SHIFT || code == TM_OPEN_SHIFT || code == TM_REGISTER;
+}
+
+// After a wait that ended without a usable reply (cancelled, or a broken
+// frame) the reply is not what tells what happened: the drive may have
+// closed the document or the shift all the same. It is asked; the status
+// line follows what it says, and when it did the command the print goes on
+// as after a successful reply.
+bool followTheDrive(vuUI *ui, uint8_t code, const DriveView &before)
+{
+    if (!judgedByTheDrive(code))
+        return false;
+    if (!hide_command_code()) {
+        char text[64];
+        str_format(text, sizeof text, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", static_cast<unsigned>(TM_GET_FN_STATUS));
+        message_box(ui, "ПОДОЖДИТЕ", text, MB_NOWAIT);
+    }
+    DriveView now;
+    if (!askDrive(now))
+        return false;
+    kfn_set_state(now.fatal, now.current);
+    update_shift_status(ui);
+    if (!driveDidIt(code, before, now))
+        return false;
+    print_wait_simple(ui, 0, 0);
+    return true;
+}
+
 } // namespace
 
 int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
@@ -100,6 +178,16 @@ int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
     uint8_t code = static_cast<uint8_t>(cmd->CommandCode());
     if (confirm_low_battery(ui) == 1)
         return -1;
+    DriveView before;
+    before.fatal = kfn_state_byte();
+    before.current = kfn_flags();
+    if (needsNumberBefore(code)) {
+        DriveView asked;
+        if (askDrive(asked)) {
+            before.numbered = true;
+            before.lastDocument = asked.lastDocument;
+        }
+    }
     // Taken before the wait box goes up, so a failure leaves nothing on screen.
     uint8_t *reply = static_cast<uint8_t *>(malloc(kReplyMax));
     if (!reply)
@@ -129,6 +217,8 @@ int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
         if (r == -1) {
             str_format(text, sizeof text, "Выполнение команды %02X прервано", code);
             error_box(ui, text);
+            if (followTheDrive(ui, code, before))
+                r = 0;
             break;
         }
         if (r < 0)
@@ -147,6 +237,8 @@ int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
         if (cmd->Accept(reply, n) < 0) {
             r = SERVICE_BAD_ANSWER;
             report_kfn_io_error(ui, code, r);
+            if (followTheDrive(ui, code, before))
+                r = 0;
             break;
         }
         kfn_set_state(cmd->FatalStatus(), cmd->CurrentStatus());

@@ -14,6 +14,7 @@
 #include <errno.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -232,6 +233,21 @@ protected:
         return out;
     }
     size_t TakenCount() { return ReadJournal(sim->JournalPath(), "in", 1).size(); }
+
+    // For a step's `before`: waits until the stand-in has taken one more
+    // request of the code than it had when this was made, so that a key
+    // pressed on a wait form comes after the request reached the drive.
+    std::function<void()> Reached(const std::string &code)
+    {
+        auto count = [this, code]() {
+            std::vector<std::string> taken = Taken();
+            return static_cast<size_t>(std::count(taken.begin(), taken.end(), code));
+        };
+        size_t had = count();
+        return [count, had, code]() {
+            EXPECT_TRUE(testtime::Eventually([&]() { return count() > had; }, 10000)) << "no " << code << " taken";
+        };
+    }
 
     std::string Paper() { return ReadFile(sim->PaperPath()); }
 

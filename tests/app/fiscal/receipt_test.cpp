@@ -758,6 +758,60 @@ TEST_F(ReceiptTest, BuyerLinesGoOncePerDocument)
     EXPECT_EQ(Requests("1C").at(0).at(0), u8"ТЕЛ. ПОКУПАТЕЛЯ: +79001234567");
 }
 
+struct LostCloseCase {
+    const char *what;
+    const char *scenario;
+    bool cancel;                    // the cashier ends the print wait
+    std::vector<Step> after;        // the steps after the print wait
+    std::vector<std::string> boxes; // from the print wait on, the wait texts left out
+    bool closed;                    // by the drive
+};
+
+// A close whose reply never comes (the wait cancelled) or comes broken: the
+// screen follows what the drive did. Closed there, the receipt is done and
+// not sent again; still open, the wizard stays on its last page and the
+// cashier may annul it.
+TEST_F(ReceiptTest, CloseWithoutAUsableReplyEndsAsTheDriveSays)
+{
+    const std::string stopped = u8"ОШИБКА|Выполнение команды 14 прервано";
+    const std::string done = u8"КАССОВЫЙ ЧЕК|ЧЕК УСПЕШНО ЗАВЕРШЕН!";
+    const LostCloseCase kCases[] = {
+        {"reply held, Esc: closed by the drive", "fault 14 no-reply times 1\n", true,
+         {{u8"ОШИБКА", {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}}, {stopped, done}, true},
+        {"a broken reply: closed by the drive", "fault 14 bad-checksum times 1\n", false,
+         {{u8"ОШИБКА", {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}},
+         {u8"ОШИБКА|ОШИБКА -5 при обращении к КФН (команда 14)\n\nОТВЕТ НЕКОРРЕКТНЫЙ", done}, true},
+        {"reply held, Esc: left open by the drive", "answer 14\nfault 14 no-reply times 1\n", true,
+         {{u8"ОШИБКА", {KEY_ENTER}}, {kClient, {KEY_CANCEL}}, {kReceiptTitle, {KEY_ENTER}},
+          {kReceiptTitle, {KEY_ENTER}}},
+         {stopped, u8"КАССОВЫЙ ЧЕК|АННУЛИРОВАТЬ ЧЕК?", u8"КАССОВЫЙ ЧЕК|ЧЕК АННУЛИРОВАН!"}, false},
+    };
+    for (const LostCloseCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        sim->ForgetDrive();
+        Sale(c.scenario);
+        kfn_state.current_status = 0;
+        size_t boxes = Boxes().size(), taken = TakenCount();
+        std::vector<Step> wait = {
+            Step(kWait, c.cancel ? std::vector<uint16_t>{KEY_CANCEL} : std::vector<uint16_t>{}, Reached("14"))};
+        Script(Flow({Pages012(), {{kList, {KEY_ADD}}}, Goods(),
+                     {{kList, {KEY_ENTER}}, {kReceiptPayment, {KEY_ENTER}}, {kClient, {KEY_ENTER}}}, wait, c.after}));
+        CmdReceiptFiscal(ui, "КАССОВЫЙ ЧЕК");
+        EndScript();
+        std::vector<std::string> shown;
+        for (const std::string &b : Boxes(boxes))
+            if (b.rfind(kWait, 0) != 0)
+                shown.push_back(b);
+        EXPECT_EQ(shown, c.boxes);
+        std::vector<std::string> codes = Taken(taken);
+        EXPECT_EQ(count(codes, "14"), 1) << "the close is not sent again";
+        kktsim::DriveState drive = sim->Drive();
+        EXPECT_EQ(drive.receipts, c.closed ? 1 : 0);
+        EXPECT_EQ(drive.docType, 0);
+        EXPECT_EQ(kfn_flags() & KFN_CUR_DOC_OPEN, 0) << "the program knows no receipt is open";
+    }
+}
+
 // Annulled by the cashier in marking mode: 0x17, then the marking checks
 // dropped with 0x23 whatever it answers; no repeat question.
 TEST_F(ReceiptTest, AnnulledInMarkingModeDropsTheChecks)

@@ -182,6 +182,41 @@ TEST_F(RegistrationTest, Ffd105FirstRegistrationFromTheSettings)
     EXPECT_EQ(Boxes().back(), std::string(kAttention) + u8"|РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
 }
 
+// The reply to 0x04 never comes and the cashier ends the wait: the drive
+// registered all the same (its last document is a new one), so the wizard
+// ends as after the reply, and the registration is not sent again.
+TEST_F(RegistrationTest, RegistrationWithoutItsReplyEndsAsTheDriveSays)
+{
+    Scenario("mode normal\npaper in\ndrive registered no\ndrive firmware K105320\nfault 04 no-reply times 1\n");
+    Level(2);
+    Settings("1792");
+    size_t from = TakenCount(), boxes = Boxes().size();
+    Script({{kTotalsQuestion, {KEY_ENTER}},
+            {kPage1, {KEY_ENTER}},
+            {kPage2, {KEY_ENTER}},
+            {kPage3, {KEY_ENTER}},
+            {kPage4, {KEY_ENTER}},
+            {kCashier, {KEY_ENTER}},
+            {kRegistrationAgent, {KEY_ENTER}},
+            {kReason, {KEY_ENTER}},
+            {kAttention, {KEY_ENTER}},
+            {kWait, {KEY_CANCEL}, Reached("04")},
+            {u8"ОШИБКА", {KEY_ENTER}},
+            {kAttention, {KEY_ENTER}}});
+    CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
+    EndScript();
+    std::vector<std::string> taken = Taken(from);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "04"), 1);
+    EXPECT_EQ(sim->Drive().phase, 0x03);
+    std::vector<std::string> shown;
+    for (const std::string &b : Boxes(boxes))
+        if (b.rfind(kWait, 0) != 0)
+            shown.push_back(b);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[shown.size() - 2], u8"ОШИБКА|Выполнение команды 04 прервано");
+    EXPECT_EQ(shown.back(), std::string(kAttention) + u8"|РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
+}
+
 // FFD 1.2 with both answers of the probe: a short answer adds three usage
 // items, so a setting naming item 5 survives; a long one leaves the list
 // as its file has it, four items, and item 5 is lost.

@@ -321,4 +321,40 @@ TEST_F(ShiftCashTest, OpeningSendsTheDialogsTexts)
     EXPECT_NE(saved.find("OperatorINN=\"\""), std::string::npos) << saved;
 }
 
+// The closing's reply never comes and the cashier ends the wait: the
+// program asks the drive and knows the shift as the drive has it, closed or
+// still open; the close is not sent again.
+struct LostClosingCase {
+    const char *what;
+    const char *scenario;
+    bool closed; // by the drive
+};
+
+TEST_F(ShiftCashTest, ClosingWithoutItsReplyLeavesTheShiftAsTheDriveSays)
+{
+    const LostClosingCase kCases[] = {
+        {"closed by the drive", "fault 31 no-reply times 1\n", true},
+        {"left open by the drive", "answer 31\nfault 31 no-reply times 1\n", false},
+    };
+    for (const LostClosingCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        sim->ForgetDrive();
+        Drive(std::string("drive shift open 3\n") + c.scenario);
+        settings_set("CmdCloseShift", "Operator", u8"Петров П.П.");
+        kfn_set_state(0x08, 0x0900); // as the last exchange left it: the shift open
+        size_t taken = TakenCount(), boxes = Boxes().size();
+        Script({{kCloseDialog, {KEY_ENTER}}, {kWait, {KEY_CANCEL}, Reached("31")}, {u8"ОШИБКА", {KEY_ENTER}}});
+        CmdCloseShift(ui, "ЗАКРЫТИЕ СМЕНЫ");
+        EndScript();
+        EXPECT_EQ(Taken(taken), (std::vector<std::string>{"31", "29"}));
+        std::vector<std::string> shown;
+        for (const std::string &b : Boxes(boxes))
+            if (b.rfind(kWait, 0) != 0)
+                shown.push_back(b);
+        EXPECT_EQ(shown, std::vector<std::string>{u8"ОШИБКА|Выполнение команды 31 прервано"});
+        EXPECT_EQ(sim->Drive().shiftOpen, !c.closed);
+        EXPECT_EQ((kfn_flags() & KFN_CUR_SHIFT_OPEN) != 0, !c.closed) << "the status line's shift";
+    }
+}
+
 } // namespace fiscaltest
