@@ -20,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -292,6 +293,39 @@ protected:
             ASSERT_LT(nowMs(), end) << "kktsim did not start";
             pause10ms();
         }
+    }
+
+    // Kills the stand-in as a crash would (its queue and any reply it held
+    // back are lost, its store stays) and starts it again on the scenario.
+    void KillAndRestartSim(const std::string &scenario)
+    {
+        ASSERT_EQ(kill(sim, SIGKILL), 0);
+        ASSERT_EQ(waitpid(sim, nullptr, 0), sim);
+        sim = -1;
+        ASSERT_EQ(unlink((dir + "/kktsim/kktsim.pid").c_str()), 0);
+        StartSim(scenario);
+    }
+
+    // A controller that dies in the middle of a print: waits for the print's
+    // wait form (the next one shown) and for the stand-in to have taken the
+    // command (its reply held back by the scenario), kills the stand-in,
+    // starts it again on the scenario and ends the wait as the cashier
+    // would, answering the box that says so.
+    void ServiceDiesDuringThePrint(const std::string &code, const std::string &scenario)
+    {
+        WaitForm("", u8"ПОДОЖДИТЕ");
+        ASSERT_TRUE(testtime::Eventually(
+            [&]() {
+                std::vector<std::string> t = Taken();
+                return std::find(t.begin(), t.end(), code) != t.end();
+            },
+            kWaitMs))
+            << code << " not taken";
+        KillAndRestartSim(scenario);
+        Key(KEY_CANCEL);
+        Entry stopped = WaitBox(u8"ОШИБКА");
+        EXPECT_EQ(stopped.Get("text"), u8"Выполнение команды " + code + u8" прервано");
+        Key(KEY_ENTER);
     }
 
     void StartCashdesk(const char *mode = nullptr)

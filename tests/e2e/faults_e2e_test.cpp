@@ -5,6 +5,7 @@
 // it shows for a missing file, keep the old settings file whole and say
 // when a save failed.
 #include "CashdeskE2e.h"
+#include "JsonLines.h"
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -173,6 +174,51 @@ TEST_F(CashdeskFaults, NextCommandAfterTheServiceRestartedWorks)
             taken.push_back(code);
     EXPECT_EQ(taken, std::vector<std::string>{"02"});
     EXPECT_NE(driveState(dir + "/kktsim").find("\"shift_open\": true"), std::string::npos);
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+}
+
+// The status line's shift text on the last screen drawn.
+std::string shiftOnScreen(const std::string &trace)
+{
+    std::string text = "(none)";
+    for (auto &line : jsonl::ReadLines(trace)) {
+        if (jsonl::Text(line, "event") != "screen" || !line.contains("items"))
+            continue;
+        for (auto &item : line["items"])
+            if (jsonl::Text(item, "kind") == "status" && jsonl::Text(item, "name") == "status")
+                text = jsonl::Text(item, "label");
+    }
+    return text;
+}
+
+// The controller service dies while it prints the shift's closing report
+// (the drive has closed the shift; the reply is lost with the service) and
+// is started again; the cashier ends the wait: the program asks the drive,
+// and its status line shows the shift closed.
+TEST_F(CashdeskFaults, ShiftClosedByAServiceKilledMidPrintShowsClosed)
+{
+    std::ofstream(dir + kSettings) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
+                                   << u8"<CmdCloseShift Operator=\"Петров П.П.\" OperatorINN=\"\"/></settings>\n";
+    const std::string scenario =
+        readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") + "drive shift open 5\n";
+    StartSim(scenario + "fault 31 delay 600000\n");
+    StartCashdesk();
+    WaitForm("kkt_menu_main.xml");
+    Choose("kkt_menu_main.xml", "shift");
+    WaitForm("kkt_menu_shift.xml");
+    EXPECT_EQ(shiftOnScreen(trace), u8"СМЕНА ОТКРЫТА");
+    Choose("kkt_menu_shift.xml", "shift_close");
+    WaitForm("kkt_dlg_shift_close.xml");
+    size_t before = TakenCount();
+    Key(KEY_ENTER);
+    ServiceDiesDuringThePrint("31", scenario);
+    WaitForm("kkt_menu_shift.xml");
+    EXPECT_EQ(shiftOnScreen(trace), u8"СМЕНА ЗАКРЫТА");
+    EXPECT_NE(driveState(dir + "/kktsim").find("\"shift_open\": false"), std::string::npos);
+    std::vector<std::string> taken = Taken(before);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "31"), 1);
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");
     Quit();

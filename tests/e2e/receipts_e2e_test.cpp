@@ -137,6 +137,29 @@ protected:
 
 } // namespace
 
+// The controller service dies while it prints the receipt (the drive has
+// closed it; the reply is lost with the service) and is started again; the
+// cashier ends the wait: the program asks the drive and the receipt ends as
+// done, closed once.
+TEST_F(Receipts, CloseOnAServiceKilledMidPrintEndsAsDone)
+{
+    Open("receipt_fiscal", "fault 14 delay 600000\n");
+    Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml");
+    AddGoods();
+    At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
+    At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
+    At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
+    ServiceDiesDuringThePrint("14", readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
+                                        "drive shift open 5\n");
+    Done(u8"КАССОВЫЙ ЧЕК");
+
+    std::vector<std::string> codes = ReceiptCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "14"), 1) << "the close is not sent again";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "17"), 0) << "nothing is annulled";
+    EXPECT_EQ(count(Paper(), u8"КАССОВЫЙ ЧЕК"), 1) << Paper();
+    EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
+}
+
 // Two goods, part of the total in cash and the rest by card, printed.
 TEST_F(Receipts, SaleOfTwoGoodsPartlyInCashTheRestByCard)
 {
