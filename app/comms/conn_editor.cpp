@@ -16,6 +16,7 @@
 #include "ping.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "terminal_helpers.h"
 #include "ui_values.h"
@@ -292,7 +293,7 @@ void deleteConnection(vuUI *ui, mxml_node_t *element)
     if (message_box(ui, "ПОДТВЕРДИТЕ", text, MB_OK | MB_CANCEL | MB_ALERT) != MB_RESULT_OK)
         return;
     mxmlDelete(element);
-    settings_save();
+    settings_save_box(ui);
 }
 
 } // namespace
@@ -596,7 +597,7 @@ void conn_menu(vuUI *ui)
             break;
         case ITEM_RENAME:
             if (conn_rename_dialog(ui, conn_choose_dialog(ui, 3)) > 0)
-                settings_save();
+                settings_save_box(ui);
             break;
         case ITEM_NEW:
             newConnection(ui);

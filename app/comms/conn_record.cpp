@@ -10,6 +10,7 @@
 #include "error_box.h"
 #include "message_box.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "terminal_helpers.h"
 #include "ui_values.h"
@@ -462,10 +463,8 @@ int conn_to_xml(vuUI *ui, mxml_node_t *element)
     default:
         break;
     }
-    if (settings_save() < 0) {
-        error_box(ui, "НЕ УДАЛОСЬ СОХРАНИТЬ ПАРАМЕТРЫ");
+    if (settings_save_box(ui) < 0)
         return -1;
-    }
     return message_box(ui, "УСПЕШНО", "ПАРАМЕТРЫ УСПЕШНО СОХРАНЕНЫ", MB_OK);
 }
 

@@ -12,6 +12,7 @@
 #include "osal.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "ui_values.h"
 #include "vuEvent.h"
@@ -177,7 +178,7 @@ void ping_dialog(vuUI *ui)
             cp1251_to_utf8(address, text, sizeof text);
             settings_set("ConnPing", "Address", text);
             settings_set("ConnPing", "Timeout", seconds);
-            settings_save();
+            settings_save_box(ui);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "message_box.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "ui_values.h"
 #include "vuForm.h"
@@ -153,14 +154,16 @@ void writeRecord(vuUI *ui, ServerKind kind, vuObject *const *fields)
     kfn_run(ui, cmd, built, kTimeoutMs);
 }
 
-void saveEntries(const Kind &k, vuObject *const *fields)
+// Keeps the entries in the dialog's section: true once the file has them
+// (a failure is told).
+bool saveEntries(vuUI *ui, const Kind &k, vuObject *const *fields)
 {
     for (int f = F_ADDR; f < F_COUNT; ++f) {
         char text[SERVER_HOST_SIZE * 2];
         cp1251_to_utf8(widget_text(fields[f]), text, sizeof text);
         settings_set(k.section, kSettingKeys[f], text);
     }
-    settings_save();
+    return settings_save_box(ui) >= 0;
 }
 
 void serverDialog(vuUI *ui, ServerKind kind)
@@ -192,9 +195,12 @@ void serverDialog(vuUI *ui, ServerKind kind)
         }
         if (message_box(ui, "ВНИМАНИЕ", k.confirm, MB_OK | MB_CANCEL) == MB_RESULT_CANCEL)
             continue;
+        // The entries are kept whatever the controller answers, and go to
+        // the controller only once they are kept: a save that fails leaves
+        // the record as it was, and the dialog stays up.
+        if (!saveEntries(ui, k, fields))
+            continue;
         writeRecord(ui, kind, fields);
-        // The entries are kept whatever the controller answered.
-        saveEntries(k, fields);
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "scoped_dialog.h"
 #include "screen_common.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "ui_values.h"
 #include "vuWidget.h"
@@ -72,7 +73,7 @@ void CmdFNClose(vuUI *ui, const char *title)
     cp1251_to_utf8(widget_text(name), utf8, sizeof utf8);
     settings_set(kSection, "UserName", utf8);
     settings_set(kSection, "UserINN", widget_text(inn));
-    settings_save();
+    settings_save_box(ui);
 }
 
 // menu: tech_start

@@ -8,6 +8,7 @@
 #include "message_box.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "ui_values.h"
 #include "vuStatic.h"
@@ -131,15 +132,18 @@ void run(vuUI *ui, const char *title, const Variant &v)
         const char *list[HEADER_MAX_LINES];
         for (size_t i = 0; i < v.lines; ++i)
             list[i] = lines[i];
-        TMCommand cmd;
-        if (kfn_run(ui, cmd, v.write(cmd, list, static_cast<uint32_t>(v.lines))))
-            message_box(ui, "ВНИМАНИЕ", v.success, MB_OK);
-        // Kept whether the controller took it or not. A CP1251 letter takes
-        // up to three bytes in UTF-8: the whole text fits.
+        // Kept whether the controller takes it or not, and written to the
+        // controller only once kept: a save that fails changes nothing
+        // there. A CP1251 letter takes up to three bytes in UTF-8: the
+        // whole text fits.
         char utf8[kEditorSize * 3];
         cp1251_to_utf8(text, utf8, sizeof utf8);
         settings_set(v.section, v.key, utf8);
-        settings_save();
+        if (settings_save_box(ui) < 0)
+            return;
+        TMCommand cmd;
+        if (kfn_run(ui, cmd, v.write(cmd, list, static_cast<uint32_t>(v.lines))))
+            message_box(ui, "ВНИМАНИЕ", v.success, MB_OK);
     }
 }
 

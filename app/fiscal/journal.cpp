@@ -11,6 +11,7 @@
 #include "scoped_dialog.h"
 #include "screen_common.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "widget_text.h"
 
@@ -143,7 +144,7 @@ void journalPrint(vuUI *ui, const char *title, const char *file, Preset preset, 
     if (preset == PRESET_TIME) {
         settings_set("CmdEJTimeReport", "Start", widget_text(w.start));
         settings_set("CmdEJTimeReport", "End", widget_text(w.end));
-        settings_save();
+        settings_save_box(ui);
     }
 }
 

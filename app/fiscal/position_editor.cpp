@@ -17,6 +17,7 @@
 #include "scanner.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "tag_editor.h"
 #include "vuMenuBox.h"
@@ -213,7 +214,7 @@ void store(Pages &p, ReceiptPosition &pos, int ffd)
     take_text(p.providerName, pos.supplier_name, 256);
 }
 
-void saveSettings(Pages &p, int mode)
+void saveSettings(vuUI *ui, Pages &p, int mode)
 {
     for (const Kept &k : kKept) {
         if (k.converted)
@@ -221,7 +222,7 @@ void saveSettings(Pages &p, int mode)
         else
             save_raw(p.*k.widget, section(mode), k.key);
     }
-    settings_save();
+    settings_save_box(ui);
 }
 
 void setFocusable(vuObject *w, bool on)
@@ -344,7 +345,7 @@ int EditPosition(vuUI *ui, ReceiptPosition *position, int mode, int mark_require
             store(p, *work, ffd);
             work->kind = kind;
             *position = *work;
-            saveSettings(p, mode);
+            saveSettings(ui, p, mode);
             result = 1;
             page = -1;
             break;

@@ -21,6 +21,7 @@
 #include "receipt_form.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "tag_editor.h"
 #include "vuForm.h"
@@ -188,7 +189,7 @@ void Wizard::SaveSettings()
         save_converted(doc_, sec, "CorrDoc");
     else
         save_converted(account_, sec, "Account");
-    settings_save();
+    settings_save_box(ui_);
 }
 
 bool Wizard::Exec(int built, bool fatal)

@@ -15,6 +15,7 @@
 #include "registration_record.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "terminal_helpers.h"
 #include "ui_values.h"
@@ -330,7 +331,7 @@ private:
         if (!ffd12())
             saveNumber("Agent", agent);
         settings_set(kRegistrationSection, "NumAuto", text(W_NUMAUTO));
-        settings_save();
+        settings_save_box(ui_);
     }
 
     vuUI *ui_;

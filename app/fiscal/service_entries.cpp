@@ -11,6 +11,7 @@
 #include "osal.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "ui_values.h"
 #include "ui_xml.h"
@@ -139,5 +140,5 @@ void fw_update_entry(vuUI *ui)
     str_copy(url, saved ? saved : kDefaultFirmwareList, sizeof url);
     fw_update_dialog(ui, "ОБНОВЛЕНИЕ КФН", url, 0);
     settings_set("fwupdate", "url", url);
-    settings_save();
+    settings_save_box(ui);
 }

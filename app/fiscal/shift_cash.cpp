@@ -11,6 +11,7 @@
 #include "message_box.h"
 #include "scoped_dialog.h"
 #include "settings.h"
+#include "settings_save_box.h"
 #include "str_helpers.h"
 #include "ui_values.h"
 #include "widget_text.h"
@@ -113,7 +114,7 @@ void cashOperation(vuUI *ui, const char *title, bool deposit)
         message_box(ui, title, text, MB_OK);
     }
     save(name, section, "Seller");
-    settings_save();
+    settings_save_box(ui);
 }
 
 } // namespace
@@ -141,7 +142,7 @@ void CmdShiftOpen(vuUI *ui, const char *)
                           shiftComment));
     saveShiftDialog(d, section);
     save(comment, section, "Shift");
-    settings_save();
+    settings_save_box(ui);
 }
 
 // menu: shift_close
@@ -160,7 +161,7 @@ void CmdCloseShift(vuUI *ui, const char *)
                                  widget_checked(isprint) ? 1 : 0),
                   0);
     saveShiftDialog(d, section);
-    settings_save();
+    settings_save_box(ui);
 }
 
 // menu: shift_report

@@ -203,6 +203,8 @@ int settings_save()
     return rc;
 }
 
+const char *settings_file_name() { return kSettingsFile; }
+
 void settings_free()
 {
     MutexLock lock;

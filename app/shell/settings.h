@@ -27,6 +27,8 @@ mxml_node_t *settings_new();
 // caller goes on.
 int settings_save();
 void settings_free();
+// The settings file's name, as the program opens it.
+const char *settings_file_name();
 
 mxml_node_t *settings_root();
 mxml_node_t *settings_node(const char *path);

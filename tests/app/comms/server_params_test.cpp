@@ -227,6 +227,27 @@ TEST_F(ServerDialogTest, EntriesKeptWhenTheControllerRefusesThem)
     EXPECT_NE(Saved().find("<CmdOFDParam"), std::string::npos);
 }
 
+// The entries cannot be kept (a folder stands where the settings file
+// goes): the failure is told, the controller's record is not written with
+// them, the dialog stays up, and the folder is left as it was.
+TEST_F(ServerDialogTest, AFailedSaveLeavesTheControllersRecordAlone)
+{
+    Drive("drive ofd-host ofd.example.ru\ndrive ofd-port 7777\ndrive ofd-times 120 40 50\n");
+    ASSERT_EQ(mkdir("data/kktsettings.xml", 0755), 0);
+    size_t box = Trace("msgbox").size();
+    Script({{kOfdDialog, {KEY_ENTER}}, {u8"ВНИМАНИЕ", {KEY_ENTER}}, {u8"ОШИБКА", {KEY_ENTER}}, {kOfdDialog, {KEY_CANCEL}}});
+    CmdOFDParam(ui, "ПАРАМЕТРЫ ОФД");
+    EndScript();
+    std::vector<std::string> asked = Asked(box);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], u8"ОШИБКА|НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml");
+    std::vector<std::string> taken = Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "66"), 0) << "the record written with entries not kept";
+    struct stat st;
+    ASSERT_EQ(lstat("data/kktsettings.xml", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
 TEST_F(ServerDialogTest, KeyServiceAddressFromTheDriveAndFixedTimeouts)
 {
     Drive("drive keys-server stale.example 1000\ndrive keys-times 60 20 20\ndrive key-address "

@@ -474,6 +474,23 @@ TEST_F(HeaderTest, DeclinedFetchSendsTheSettingsTextCut)
     EXPECT_NE(ReadFile("data/kktsettings.xml").find(u8"ПЯТАЯ"), std::string::npos);
 }
 
+// The text cannot be kept (a folder stands where the settings file goes):
+// the failure is told and the controller's header is not written with it.
+TEST_F(HeaderTest, AFailedSaveLeavesTheControllersHeaderAlone)
+{
+    Drive();
+    settings_set("CmdSetHeader", "Header", u8"МАГАЗИН");
+    ASSERT_EQ(mkdir("data/kktsettings.xml", 0755), 0);
+    size_t boxes = Boxes().size();
+    Script({{u8"ВНИМАНИЕ", {KEY_CANCEL}}, {"kkt_dlg_header.xml", {KEY_ENTER}}, {u8"ОШИБКА", {KEY_ENTER}}});
+    CmdSetHeader(ui, "ЗАГОЛОВОК ЧЕКА");
+    EndScript();
+    EXPECT_TRUE(Taken().empty());
+    std::vector<std::string> shown = Boxes(boxes);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), u8"ОШИБКА|НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml");
+}
+
 // Cancel sends and stores nothing; a refused write still stores the text.
 TEST_F(HeaderTest, CancelStoresNothingARefusalStillStores)
 {

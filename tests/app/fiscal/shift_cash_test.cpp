@@ -321,6 +321,25 @@ TEST_F(ShiftCashTest, OpeningSendsTheDialogsTexts)
     EXPECT_NE(saved.find("OperatorINN=\"\""), std::string::npos) << saved;
 }
 
+// The cashier's name cannot be kept (a folder stands where the settings
+// file goes): the deposit is made and shown, then the failed save is told.
+TEST_F(ShiftCashTest, AFailedSaveIsToldAfterTheDeposit)
+{
+    Drive("drive shift open 1\n");
+    Names();
+    ASSERT_EQ(mkdir("data/kktsettings.xml", 0755), 0);
+    Script({{kToCash, Digits("500")}, {u8"ВНЕСЕНИЕ", {KEY_ENTER}}, {u8"ОШИБКА", {KEY_ENTER}}});
+    CmdToCash(ui, "ВНЕСЕНИЕ");
+    EndScript();
+    std::vector<std::string> shown;
+    for (const std::string &b : Boxes())
+        if (b.rfind(kWait, 0) != 0)
+            shown.push_back(b);
+    EXPECT_EQ(shown, (std::vector<std::string>{drawerBox(u8"ВНЕСЕНИЕ", true, "0.00", "5.00"),
+                                                 u8"ОШИБКА|НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml"}));
+    EXPECT_EQ(Taken(), std::vector<std::string>{"32"});
+}
+
 // The closing's reply never comes and the cashier ends the wait: the
 // program asks the drive and knows the shift as the drive has it, closed or
 // still open; the close is not sent again.
