@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,16 +157,20 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "kktsim: serving queue %d, files in %s\n", sim.QueueId(), sim.Dir().c_str());
 
-    while (!g_stop) {
+    sigset_t wake;
+    sigemptyset(&wake);
+    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
+        sigaddset(&wake, sig);
+    sim.Serve(wake, [&] {
+        if (g_stop)
+            return false;
         if (g_paper) {
             sim.SetPaperOut(g_paper == 1);
             sim.Note(g_paper == 1 ? "paper out" : "paper in");
             g_paper = 0;
         }
-        sim.Pump();
-        timespec ts{0, 2000000};
-        nanosleep(&ts, nullptr);
-    }
+        return true;
+    });
     sim.Close();
     unlink(pidPath.c_str());
     return 0;
