@@ -2,7 +2,8 @@
 // answers what the cash register sends, like the terminal's service does.
 //
 // It takes only the message types addressed to the service (1, 3, 5, 6 and
-// 7 to 11), polling each without waiting, and never takes its own answers
+// 7 to 11), a pass polling each without waiting (the program instead
+// sleeps in a receive for each, Serve), and never takes its own answers
 // (types 2 and 4) off the queue. Answers that do not fit the queue yet are
 // kept and sent on a later pass. Every message taken and sent is written to
 // a journal of JSON lines.
