@@ -409,31 +409,21 @@ bool NoticeFromJson(const JsonValue *member, DriveState &s, std::string &why)
     if (member->type != JsonValue::Object)
         return r.Bad("");
     NotifyDriveState n;
-    if (const JsonValue *l = member->Find("list")) {
-        if (l->type != JsonValue::Array || l->items.size() > 0x20000)
-            return r.Bad("list");
-        for (const JsonValue &e : l->items) {
-            Notice x;
-            MemberReader er(e, why, "notify.", MemberReader::Bare);
-            if (e.type != JsonValue::Object || !er.Int("number", x.number, 0, 0xFFFFFFFFll))
-                return r.Bad("list");
-            const JsonValue *st = e.Find("stage");
-            std::string stage = st && st->type == JsonValue::String ? st->text : "";
-            if (stage == "waiting")
-                x.stage = NoticeStage::Waiting;
-            else if (stage == "acknowledged")
-                x.stage = NoticeStage::Acknowledged;
-            else if (stage == "confirmed")
-                x.stage = NoticeStage::Confirmed;
-            else
-                return r.Bad("list.stage");
-            const JsonValue *body = e.Find("body");
-            if (!body || body->type != JsonValue::String || !wire::Unhex(body->text, x.body) || x.body.empty() ||
-                x.body.size() > kMaxBody)
-                return r.Bad("list.body");
-            n.list.push_back(x);
-        }
-    }
+    const bool listed = r.NumberedBodies("list", n.list, 0x20000, kMaxBody, false, [&](const JsonValue &e, Notice &x) {
+        const JsonValue *st = e.Find("stage");
+        std::string stage = st && st->type == JsonValue::String ? st->text : "";
+        if (stage == "waiting")
+            x.stage = NoticeStage::Waiting;
+        else if (stage == "acknowledged")
+            x.stage = NoticeStage::Acknowledged;
+        else if (stage == "confirmed")
+            x.stage = NoticeStage::Confirmed;
+        else
+            return r.Bad("list.stage");
+        return true;
+    });
+    if (!listed)
+        return false;
     if (!r.Int("last_number", n.lastNumber, 0, 0xFFFFFFFFll) || !r.Int("size", n.size, 0, 0xFFFF) ||
         !r.Flag("reading", n.reading) || !r.Flag("read_done", n.readDone) || !r.Flag("unloading", n.unloading))
         return false;

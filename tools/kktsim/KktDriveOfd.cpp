@@ -379,21 +379,9 @@ bool OfdFromJson(const JsonValue *member, DriveState &s, std::string &why)
     if (member->type != JsonValue::Object)
         return r.Bad("");
     OfdDriveState n;
-    if (const JsonValue *d = member->Find("documents")) {
-        if (d->type != JsonValue::Array || d->items.size() > 0xFFFF)
-            return r.Bad("documents");
-        for (const JsonValue &e : d->items) {
-            OfdDocument doc;
-            MemberReader er(e, why, "ofd.", MemberReader::Bare);
-            if (e.type != JsonValue::Object || !er.Int("number", doc.number, 0, 0xFFFFFFFFll))
-                return r.Bad("documents");
-            const JsonValue *body = e.Find("body");
-            if (!body || body->type != JsonValue::String || !wire::Unhex(body->text, doc.body) ||
-                doc.body.size() > kMaxBody)
-                return r.Bad("documents.body");
-            n.documents.push_back(doc);
-        }
-    }
+    if (!r.NumberedBodies("documents", n.documents, 0xFFFF, kMaxBody, true,
+                          [](const JsonValue &, OfdDocument &) { return true; }))
+        return false;
     auto server = [&](const char *name, OfdServer &out) {
         const JsonValue *sv = member->Find(name);
         if (!sv)
