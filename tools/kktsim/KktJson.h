@@ -105,6 +105,22 @@ private:
     Style style_;
 };
 
+// A section of the state, a member of its top object read with bare names
+// under prefix: absent() when there is none, read(reader) for an object,
+// and anything else is a fault of the section itself.
+template <class Absent, class Read>
+bool ReadSection(const JsonValue *member, std::string &why, const char *prefix, Absent absent, Read read)
+{
+    if (!member) {
+        absent();
+        return true;
+    }
+    MemberReader r(*member, why, prefix, MemberReader::Bare);
+    if (member->type != JsonValue::Object)
+        return r.Bad("");
+    return read(r);
+}
+
 // Reads a whole document; false with the fault in error: "offset N (line L,
 // column C): what" for text that is no JSON, else what the value breaks.
 bool ParseJson(const std::string &text, JsonValue &out, std::string *error);
