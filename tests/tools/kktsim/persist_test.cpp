@@ -170,7 +170,8 @@ TEST_F(ProgramTest, AtRestTheProgramSleepsYetAnswersInTime)
     ASSERT_EQ(InChild([] {
                   TMCommand c;
                   const long start = testtime::NowMs();
-                  if (c.GetFNStatus() <= 0 || Exec(c).error != 0)
+                  if (c.GetFNStatus() <= 0 || ServiceExecute(c, static_cast<uint32_t>(testtime::Ms(2000))) != 0 ||
+                      c.ErrorCode() != 0)
                       return 1;
                   return testtime::NowMs() - start >= 400 ? 0 : 2; // the delayed answer came, not before its time
               }),
