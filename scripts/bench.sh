@@ -86,6 +86,26 @@ else
 fi
 # The firmware upload to kktsim's receiver (in lock-step), likewise.
 run "$dir/bench/firmware_upload/firmware_upload_bench"
+# kktsim at rest: the processor time the program takes in 20 s with nothing
+# to do, in ms a second (5 ms a second is half a percent of a core).
+kktsim_idle='d=$(mktemp -d /tmp/bench.kktsim.XXXXXX)
+"$0" --dir "$d" --scenario "$1" 2>/dev/null &
+pid=$!
+sleep 1
+t0=$(awk "{ print \$14 + \$15 }" /proc/$pid/stat)
+sleep 20
+t1=$(awk "{ print \$14 + \$15 }" /proc/$pid/stat)
+kill $pid
+wait $pid
+rm -rf "$d"
+echo "$t0 $t1 $(getconf CLK_TCK)" |
+  awk "{ printf \"figure\tkktsim at rest, processor time a second\t%.2f\tms\n\", (\$2 - \$1) * 1000 / \$3 / 20 }"'
+kktsim_idle_args=(bash -c "$kktsim_idle" "$dir/tools/kktsim/kktsim" "$src/tools/kktsim/scenarios/registered.scn")
+if unshare --ipc true 2>/dev/null; then
+  run unshare --ipc "${kktsim_idle_args[@]}"
+else
+  run "${kktsim_idle_args[@]}"
+fi
 echo
 awk -F '\t' '
   BEGIN {
@@ -107,6 +127,7 @@ awk -F '\t' '
     goal["wake-ups per second at the main menu, whole program"] = "<= 5"
     goal["wake-ups per second in a dialog with a blinking field, whole program"] = "<= 8"
     goal["kktsim reply at"] = "<= 1.5"
+    goal["kktsim at rest, processor time a second"] = "<= 5"
     printf "%-76s %10s  %-8s %s\n", "figure", "measured", "goal", "met"
     printf "%-76s %10s  %-8s %s\n", "------", "--------", "----", "---"
   }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
   libmxml-dev libjpeg62-turbo-dev libpng-dev libneon27-gnutls-dev libqrencode-dev
   libfreetype-dev libgif-dev libsdl2-dev xfonts-base
   util-linux iproute2 valgrind python3 ccache nlohmann-json3-dev openssl libsqlite3-dev

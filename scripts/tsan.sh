@@ -10,13 +10,14 @@
 # on what they store, the marking-code scan dialog's reading switch
 # between the UI thread and the main thread, the marking notifications'
 # worker handing the notification and the server's answer over with the UI
-# side (its steps and its dialog), and the service log written from two
-# threads while a third opens the log again.
+# side (its steps and its dialog), the service log written from two
+# threads while a third opens the log again, and the program kktsim, whose
+# receiving threads hand the queue's messages to the one that answers.
 # Usage: scripts/tsan.sh [ctest -R regex]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-pattern=${1:-ThreadMode|ThreadRoundTrip|ScreensTest.LevelIsDrawn|OfdTest|BatteryThreadTest|ScannerThreadTest|BtLinkTest|MarkCheckTest.TheScanDialog|OismTest|OismDialog|ServiceLogTest.TwoWritingThreads}
+pattern=${1:-ThreadMode|ThreadRoundTrip|ScreensTest.LevelIsDrawn|OfdTest|BatteryThreadTest|ScannerThreadTest|BtLinkTest|MarkCheckTest.TheScanDialog|OismTest|OismDialog|ServiceLogTest.TwoWritingThreads|ProgramTest}
 # As many tests at a time as there are cores: they mostly wait on their
 # threads and stand-ins.
 jobs=$(nproc)
@@ -29,7 +30,7 @@ export KKTSIM_NO_SYNC=${KKTSIM_NO_SYNC-1}
 cmake -S "$root" -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCASHDESK_TSAN=ON -DCASHDESK_BENCH=OFF \
   -DCASHDESK_TEST_TIME_FACTOR="$factor" >/dev/null
 cmake --build build/tsan -j "$(nproc)" --target vu_ui_thread_test vu_widgets1_test comms_screens_test comms_ofd_test srvsim shell_screens_test scanner_thread_test bt_link_test bt bt_partial btscript mark_check_test \
-  comms_oism_test service_log_test
+  comms_oism_test service_log_test kktsim kktsim_model_test
 # A report fails the test: halt_on_error makes the process exit non-zero.
 # scripts/tsan.supp names the races inside the C library's dynamic loader.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}" \

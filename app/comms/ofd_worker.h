@@ -12,45 +12,28 @@
 #ifndef APP_COMMS_OFD_WORKER_H
 #define APP_COMMS_OFD_WORKER_H
 
-#include <atomic>
 #include <mxml.h>
-#include <pthread.h>
-#include <semaphore.h>
 #include <stddef.h>
 #include <stdint.h>
 
-#include "exchange_container.h"
+#include "exchange_worker.h"
 
 class vuUI;
 
-enum ofd_state { OFD_IDLE = 0, OFD_CONNECT = 1, OFD_SEND = 2, OFD_RECEIVE = 3, OFD_DONE = 4 };
+enum ofd_state {
+    OFD_IDLE = EXCHANGE_IDLE,
+    OFD_CONNECT = EXCHANGE_CONNECT,
+    OFD_SEND = EXCHANGE_SEND,
+    OFD_RECEIVE = EXCHANGE_RECEIVE,
+    OFD_DONE = EXCHANGE_DONE,
+};
 
-struct ofd_worker_record {
-    std::atomic<int> state;
-    int result;               // 0, or -1 after a failed connect, send or receive
-    char error_text[256];     // the worker's last failure
-    char ui_error_text[256];  // the UI side's last failure (ofd_error_text)
-    char message[384];        // the text the OFD's answer carried (ofd_message)
+// ui_error_text is ofd_error_text's, message ofd_message's; in the periodic
+// mode the worker moves the waiting documents.
+struct ofd_worker_record : exchange_worker_core {
     uint8_t buffer[65536];    // the document, later the answer's body
     uint32_t length;          // bytes valid in buffer
-    uint8_t header[CONTAINER_HEADER_SIZE];
     int socket;               // the worker's socket, -1 when closed
-    char host[256];
-    uint16_t port;
-    int period_ms, send_ms, recv_ms;
-    uint16_t waiting;         // documents waiting, as last read with GetWaitDocs
-    sem_t stop_sem;
-    bool stop_latched;        // the worker's: a stop was seen
-    pthread_t thread;
-    bool running;
-    // The periodic mode: the worker reads the waiting documents itself (one
-    // at once at its start, then once a period has passed since its last
-    // read, and the next at once after a success) and writes the answers
-    // itself; nothing else drives the steps meanwhile.
-    bool periodic;
-    uint32_t last_read;       // tick of the last read; 0 read at once
-    unsigned periodic_sent;   // documents the periodic mode moved
-    unsigned periodic_failed; // attempts of it that failed (each told on stderr)
 };
 
 extern ofd_worker_record ofd_worker;

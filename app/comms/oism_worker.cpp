@@ -7,8 +7,6 @@
 #include "exchange_io.h"
 #include "info_panel.h"
 #include "kfn_state.h"
-#include "error_box.h"
-#include "message_box.h"
 #include "osal.h"
 #include "settings.h"
 #include "str_helpers.h"
@@ -17,8 +15,6 @@
 #include "vuViewObject.h"
 #include "vuWidget.h"
 
-#include <errno.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,8 +34,7 @@ int sessionLink = 0;
 
 exchange_params params()
 {
-    return exchange_params{oism_worker.host, &oism_worker.port, &oism_worker.period_ms, &oism_worker.recv_ms,
-                           &oism_worker.send_ms};
+    return exchange_worker_params(oism_worker);
 }
 
 void workerText(const char *text)
@@ -92,27 +87,15 @@ void receive()
 // read and handed over (the worker goes on at once).
 bool periodicBegin()
 {
-    if (oism_worker.mode != OISM_MODE_NOTIFICATIONS)
-        return false;
-    const uint32_t now = OsGetTickCount();
-    if (oism_worker.last_read != 0 && now - oism_worker.last_read < static_cast<uint32_t>(oism_worker.period_ms))
-        return false;
-    oism_worker.last_read = now | 1; // never 0 once taken
-    return oism_step_begin(nullptr, OISM_MODE_NOTIFICATIONS) > 0;
+    return oism_worker.mode == OISM_MODE_NOTIFICATIONS && exchange_worker_read_due(oism_worker) &&
+           oism_step_begin(nullptr, OISM_MODE_NOTIFICATIONS) > 0;
 }
 
 // The periodic mode's turn in the done states: the receipt written into
 // the drive (or the failure told), the record back to idle.
 void periodicFinish()
 {
-    const int r = oism_step_poll(nullptr);
-    if (r == 1) {
-        ++oism_worker.periodic_sent;
-        oism_worker.last_read = 0; // the next notification at once
-    } else {
-        ++oism_worker.periodic_failed;
-        fprintf(stderr, "oism: a notification was not sent: %s\n", oism_worker.ui_error_text);
-    }
+    exchange_worker_count(oism_worker, oism_step_poll(nullptr), "oism: a notification");
     // The over-time and connect-failed states stay after a poll.
     oism_worker.error_text[0] = '\0';
     oism_worker.result = 0;
@@ -140,23 +123,11 @@ void *workerMain(void *)
             closeSocket();
             if (oism_worker.exchange_start == 0)
                 oism_worker.exchange_start = OsGetTickCount() | 1; // never 0 once taken
-            oism_worker.link.sock = oism_connect(oism_worker.host, oism_worker.port, oism_worker.send_ms);
-            if (oism_worker.link.sock < 0) {
-                oism_worker.result = -1;
-                setState(OISM_CONNECT_FAILED);
-            } else {
-                setState(OISM_SEND);
-            }
+            exchange_worker_connect(oism_worker, kIo, &oism_worker.link.sock, OISM_CONNECT_FAILED);
             break;
         case OISM_SEND:
-            if (oism_send(oism_worker.link.sock, oism_worker.header, CONTAINER_HEADER_SIZE, oism_worker.send_ms) < 0 ||
-                oism_send(oism_worker.link.sock, oism_worker.notification, oism_worker.notification_length,
-                          oism_worker.send_ms) < 0) {
-                oism_worker.result = -1;
-                setState(OISM_DONE);
-            } else {
-                setState(OISM_RECEIVE);
-            }
+            exchange_worker_send(oism_worker, kIo, oism_worker.link.sock, oism_worker.notification,
+                                 oism_worker.notification_length);
             break;
         case OISM_RECEIVE:
             receive();
@@ -186,26 +157,7 @@ void *workerMain(void *)
             }
         }
     }
-    // Stopped between two steps of an exchange: a failure of the next step,
-    // as a stop inside it would be.
-    if (oism_worker.result == 0) {
-        switch (oism_worker.state.load(std::memory_order_acquire)) {
-        case OISM_CONNECT:
-            oism_worker.result = -1;
-            exchange_stopped_before(kIo, "connect");
-            break;
-        case OISM_SEND:
-            oism_worker.result = -1;
-            exchange_stopped_before(kIo, "send");
-            break;
-        case OISM_RECEIVE:
-            oism_worker.result = -1;
-            exchange_stopped_before(kIo, "recv");
-            break;
-        default:
-            break;
-        }
-    }
+    exchange_worker_stopped(oism_worker, kIo);
     closeSocket();
     return nullptr;
 }
@@ -214,11 +166,7 @@ void *workerMain(void *)
 
 bool oism_stop_requested()
 {
-    if (oism_worker.stop_latched)
-        return true;
-    if (sem_trywait(&oism_worker.stop_sem) == 0 || errno != EAGAIN)
-        oism_worker.stop_latched = true;
-    return oism_worker.stop_latched;
+    return exchange_worker_stop_requested(oism_worker);
 }
 
 uint16_t oism_reply_body_length(const uint8_t *header)
@@ -254,58 +202,22 @@ int oism_load_params(mxml_node_t *section)
 
 void oism_forget_params()
 {
-    oism_worker.host[0] = '\0';
-    oism_worker.port = 0;
-    oism_worker.period_ms = oism_worker.send_ms = oism_worker.recv_ms = 0;
+    exchange_worker_forget_params(oism_worker);
 }
 
 int oism_start(vuUI *ui, int periodic, mxml_node_t *section)
 {
     if (oism_worker.running)
         return 0;
-    if (oism_load_params(section) != 0) {
-        if (ui)
-            error_box(ui, "Соединение с ОИСМ не настроено.\nОшибка в параметрах.");
-        return -1;
-    }
-    oism_worker.stop_latched = false;
-    sem_init(&oism_worker.stop_sem, 0, 0);
+    const bool configured = oism_load_params(section) == 0;
     oism_worker.link.sock = -1;
-    oism_worker.result = 0;
     oism_worker.exchange_start = 0;
-    oism_worker.error_text[0] = '\0';
-    oism_worker.state.store(OISM_IDLE, std::memory_order_release);
-    oism_worker.periodic = periodic != 0;
-    oism_worker.last_read = 0;
-    oism_worker.periodic_sent = oism_worker.periodic_failed = 0;
-    // Running before the thread starts: the periodic worker begins its
-    // steps itself, and a step begins only with a worker.
-    oism_worker.running = true;
-    if (pthread_create(&oism_worker.thread, nullptr, workerMain, nullptr) != 0) {
-        oism_worker.running = false;
-        oism_worker.periodic = false;
-        if (ui)
-            error_box(ui, "Сбой при активации соединения с ОИСМ.\nРекомендуется перезагрузить кассу.");
-        sem_destroy(&oism_worker.stop_sem);
-        return -1;
-    }
-    return 0;
+    return exchange_worker_start(oism_worker, ui, "ОИСМ", configured, periodic, workerMain);
 }
 
 void oism_stop(vuUI *ui)
 {
-    if (!oism_worker.running) {
-        oism_worker.mode = OISM_MODE_NOTIFICATIONS;
-        return;
-    }
-    if (ui)
-        message_box(ui, "ПОДОЖДИТЕ", "ПОДОЖДИТЕ ЗАВЕРШЕНИЯ ОБМЕНА С ОИСМ", MB_NOWAIT);
-    sem_post(&oism_worker.stop_sem);
-    pthread_join(oism_worker.thread, nullptr);
-    sem_destroy(&oism_worker.stop_sem);
-    oism_worker.running = false;
-    oism_worker.periodic = false;
-    oism_worker.stop_latched = false;
+    exchange_worker_stop(oism_worker, ui, "ПОДОЖДИТЕ ЗАВЕРШЕНИЯ ОБМЕНА С ОИСМ");
     oism_worker.mode = OISM_MODE_NOTIFICATIONS; // the worker reads it: only once it is gone
 }
 

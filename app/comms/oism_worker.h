@@ -17,25 +17,22 @@
 #ifndef APP_COMMS_OISM_WORKER_H
 #define APP_COMMS_OISM_WORKER_H
 
-#include <atomic>
 #include <mxml.h>
-#include <pthread.h>
-#include <semaphore.h>
 #include <stddef.h>
 #include <stdint.h>
 
-#include "exchange_container.h"
+#include "exchange_worker.h"
 #include "server_link.h"
 
 class vuUI;
 class vuObject;
 
 enum oism_state {
-    OISM_IDLE = 0,
-    OISM_CONNECT = 1,
-    OISM_SEND = 2,
-    OISM_RECEIVE = 3,
-    OISM_DONE = 4,
+    OISM_IDLE = EXCHANGE_IDLE,
+    OISM_CONNECT = EXCHANGE_CONNECT,
+    OISM_SEND = EXCHANGE_SEND,
+    OISM_RECEIVE = EXCHANGE_RECEIVE,
+    OISM_DONE = EXCHANGE_DONE,
     OISM_OVERTIME = 5,       // the exchange took longer than the period
     OISM_CONNECT_FAILED = 6,
 };
@@ -43,36 +40,16 @@ enum oism_state {
 // mode 1: notifications are exchanged (the dialog's and oism_stop's value).
 const int OISM_MODE_NOTIFICATIONS = 1;
 
-struct oism_worker_record {
-    std::atomic<int> state;
+// ui_error_text is oism_error_text's; nothing fills message. In the
+// periodic mode (mode 1 only) the worker moves the waiting notifications.
+struct oism_worker_record : exchange_worker_core {
     int mode;
-    int result;                 // 0, or -1 after a failed connect, send or receive
-    char error_text[256];       // the worker's last failure
-    char ui_error_text[256];    // the UI side's last failure (oism_error_text)
-    char message[384];          // the receipt's message: nothing fills it
     uint8_t notification[65536];
     uint32_t notification_length;
     uint8_t answer[65536];      // the server's answer body
     uint32_t answer_length;
-    uint8_t header[CONTAINER_HEADER_SIZE]; // sent, then overwritten by the answer's
     uint32_t exchange_start;    // tick of the exchange's first connect; 0 none
     server_link link;           // only sock is used
-    char host[256];
-    uint16_t port;
-    int period_ms, send_ms, recv_ms;
-    uint16_t waiting;           // notifications waiting, as last counted
-    sem_t stop_sem;
-    bool stop_latched;          // the worker's: a stop was seen
-    pthread_t thread;
-    bool running;
-    // The periodic mode: in mode 1 the worker reads the waiting
-    // notifications itself (one at once at its start, then once a period
-    // has passed since its last read, and the next at once after a success)
-    // and writes the receipts itself; nothing else drives the steps.
-    bool periodic;
-    uint32_t last_read;       // tick of the last read; 0 read at once
-    unsigned periodic_sent;   // notifications the periodic mode moved
-    unsigned periodic_failed; // attempts of it that failed (each told on stderr)
 };
 
 extern oism_worker_record oism_worker;

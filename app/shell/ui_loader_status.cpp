@@ -23,14 +23,17 @@ uint8_t u8(mxml_node_t *e, const char *name)
     return static_cast<uint8_t>(xml_number(e, name));
 }
 
-// The object's frame (percents allowed, never scaled); false without one.
-bool object_frame(mxml_node_t *e, int16_t &x, int16_t &y, uint16_t &w, uint16_t &h)
+// A new T in the element's frame (percents allowed, never scaled), the
+// constructor's arguments after the frame in more; null without a frame.
+template <class T, class... More> T *framed(mxml_node_t *e, More... more)
 {
     const char *frame = xml_attr(e, "frame");
     if (!frame)
-        return false;
+        return nullptr;
+    int16_t x, y;
+    uint16_t w, h;
     parse_rect(frame, &x, &y, &w, &h);
-    return true;
+    return new T(x, y, w, h, more...);
 }
 
 void apply_common(vuStatusObject *o, mxml_node_t *e)
@@ -97,6 +100,8 @@ void apply_content(vuStatusObject *o, mxml_node_t *e)
 
 template <class T> T *finish(T *o, mxml_node_t *e)
 {
+    if (!o)
+        return nullptr;
     apply_common(o, e);
     apply_content(o, e);
     return o;
@@ -105,6 +110,8 @@ template <class T> T *finish(T *o, mxml_node_t *e)
 // addcolor, warncolor, maskcolor, textcolor, before the common attributes.
 template <class T> T *finish_level(T *o, mxml_node_t *e)
 {
+    if (!o)
+        return nullptr;
     if (xml_has(e, "addcolor"))
         o->SetAddColor(xml_color(e, "addcolor"));
     if (xml_has(e, "warncolor"))
@@ -151,56 +158,32 @@ vuStatusLine *build_status_line(mxml_node_t *e)
 
 vuTextObject *build_text_object(mxml_node_t *e)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!object_frame(e, x, y, w, h))
-        return nullptr;
-    return finish(new vuTextObject(x, y, w, h, nullptr), e);
+    return finish(framed<vuTextObject>(e, nullptr), e);
 }
 
 vuClock *build_clock(mxml_node_t *e)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!object_frame(e, x, y, w, h))
-        return nullptr;
-    return finish(new vuClock(x, y, w, h, 0), e);
+    return finish(framed<vuClock>(e, 0), e);
 }
 
 vuImagesObject *build_images_object(mxml_node_t *e)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!object_frame(e, x, y, w, h))
-        return nullptr;
-    return finish(new vuImagesObject(x, y, w, h), e);
+    return finish(framed<vuImagesObject>(e), e);
 }
 
 vuProgressObject *build_progress_object(mxml_node_t *e)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!object_frame(e, x, y, w, h))
-        return nullptr;
-    return finish_level(new vuProgressObject(x, y, w, h, nullptr), e);
+    return finish_level(framed<vuProgressObject>(e, nullptr), e);
 }
 
 vuBatLevel *build_bat_level(mxml_node_t *e)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!object_frame(e, x, y, w, h))
-        return nullptr;
-    return finish_level(new vuBatLevel(x, y, w, h, nullptr), e);
+    return finish_level(framed<vuBatLevel>(e, nullptr), e);
 }
 
 vuNetLevel *build_net_level(mxml_node_t *e)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!object_frame(e, x, y, w, h))
-        return nullptr;
-    return finish_level(new vuNetLevel(x, y, w, h, nullptr), e);
+    return finish_level(framed<vuNetLevel>(e, nullptr), e);
 }
 
 void apply_status_values(vuStatusLine *line, mxml_node_t *element)

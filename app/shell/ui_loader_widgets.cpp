@@ -43,14 +43,17 @@ uint16_t u16(mxml_node_t *e, const char *name)
     return static_cast<uint16_t>(xml_number(e, name));
 }
 
-// The widget's frame; false when the element has none.
-bool widget_frame(mxml_node_t *e, uint8_t resize, int16_t &x, int16_t &y, uint16_t &w, uint16_t &h)
+// A new T in the element's frame (scaled by resize), the constructor's
+// arguments after the frame in more; null when the element has none.
+template <class T, class... More> T *framed(mxml_node_t *e, uint8_t resize, More... more)
 {
     const char *frame = xml_attr(e, "frame");
     if (!frame)
-        return false;
+        return nullptr;
+    int16_t x, y;
+    uint16_t w, h;
     parse_rect_scaled(frame, resize, &x, &y, &w, &h);
-    return true;
+    return new T(x, y, w, h, more...);
 }
 
 void apply_common(vuWidget *w, mxml_node_t *e)
@@ -113,8 +116,26 @@ void add_box_items(vuBox *box, mxml_node_t *e)
     }
 }
 
+void no_step(vuWidget *) {}
+
+// A framed widget (null passes through) set up in this order: before, the
+// common attributes, after, the content.
+template <class T, class Before = void (*)(vuWidget *), class After = void (*)(vuWidget *)>
+T *finish_widget(T *widget, mxml_node_t *e, Before before = no_step, After after = no_step)
+{
+    if (!widget)
+        return nullptr;
+    before(widget);
+    apply_common(widget, e);
+    after(widget);
+    apply_widget_content(widget, e);
+    return widget;
+}
+
 template <class Box> Box *finish_box(Box *box, mxml_node_t *e)
 {
+    if (!box)
+        return nullptr;
     apply_common(box, e);
     apply_widget_content(box, e);
     add_box_items(box, e);
@@ -253,106 +274,69 @@ vuImage *load_image_element(mxml_node_t *e)
 
 vuStatic *build_static(mxml_node_t *e, uint8_t resize)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
-        return nullptr;
-    vuStatic *s = new vuStatic(x, y, w, h, nullptr, nullptr);
-    apply_common(s, e);
-    apply_widget_content(s, e);
-    return s;
+    return finish_widget(framed<vuStatic>(e, resize, nullptr, nullptr), e);
 }
 
 vuButton *build_button(mxml_node_t *e, uint8_t resize, vuForm *form)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
-        return nullptr;
-    vuButton *b = new vuButton(x, y, w, h, nullptr, nullptr, u8(e, "control"));
-    apply_common(b, e);
-    if (xml_has(e, "options"))
-        b->SetOption(u16(e, "options"));
-    if (xml_has(e, "clearoptions"))
-        b->ClearOption(u16(e, "clearoptions"));
-    if (xml_has(e, "accelcode"))
-        b->SetAccelCode(static_cast<char>(u8(e, "accelcode")));
-    if (const char *slave = xml_attr(e, "slave")) {
-        vuObject *found = form ? form->GetByName(slave) : nullptr;
-        b->SetSlaveWidget(dynamic_cast<vuWidget *>(found));
-    }
-    apply_widget_content(b, e);
-    return b;
+    return finish_widget(framed<vuButton>(e, resize, nullptr, nullptr, u8(e, "control")), e, no_step,
+                         [e, form](vuButton *b) {
+                             if (xml_has(e, "options"))
+                                 b->SetOption(u16(e, "options"));
+                             if (xml_has(e, "clearoptions"))
+                                 b->ClearOption(u16(e, "clearoptions"));
+                             if (xml_has(e, "accelcode"))
+                                 b->SetAccelCode(static_cast<char>(u8(e, "accelcode")));
+                             if (const char *slave = xml_attr(e, "slave")) {
+                                 vuObject *found = form ? form->GetByName(slave) : nullptr;
+                                 b->SetSlaveWidget(dynamic_cast<vuWidget *>(found));
+                             }
+                         });
 }
 
 vuMultiLine *build_multiline(mxml_node_t *e, uint8_t resize)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
-        return nullptr;
-    vuMultiLine *m = new vuMultiLine(x, y, w, h, u16(e, "options"), nullptr);
-    if (xml_has(e, "length"))
-        m->SetMaxLen(xml_number(e, "length"));
-    apply_common(m, e);
-    apply_widget_content(m, e);
-    return m;
+    return finish_widget(framed<vuMultiLine>(e, resize, u16(e, "options"), nullptr), e, [e](vuMultiLine *m) {
+        if (xml_has(e, "length"))
+            m->SetMaxLen(xml_number(e, "length"));
+    });
 }
 
 vuInput *build_input(mxml_node_t *e, uint8_t resize)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
-        return nullptr;
-    vuInput *in = new vuInput(x, y, w, h, u16(e, "length"), u16(e, "options"));
-    if (xml_has(e, "radix"))
-        in->SetRadix(u16(e, "radix"));
-    apply_common(in, e);
-    if (xml_has(e, "extfont"))
-        in->SetFonts(in->GetFontIndex(), u16(e, "extfont"));
-    apply_widget_content(in, e);
-    return in;
+    return finish_widget(
+        framed<vuInput>(e, resize, u16(e, "length"), u16(e, "options")), e,
+        [e](vuInput *in) {
+            if (xml_has(e, "radix"))
+                in->SetRadix(u16(e, "radix"));
+        },
+        [e](vuInput *in) {
+            if (xml_has(e, "extfont"))
+                in->SetFonts(in->GetFontIndex(), u16(e, "extfont"));
+        });
 }
 
 vuIPInput *build_ip_input(mxml_node_t *e, uint8_t resize)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
-        return nullptr;
-    vuIPInput *ip = new vuIPInput(x, y, w, h, u16(e, "options"));
-    apply_fill_symbol(ip, e);
-    apply_common(ip, e);
-    apply_widget_content(ip, e);
-    return ip;
+    return finish_widget(framed<vuIPInput>(e, resize, u16(e, "options")), e,
+                         [e](vuIPInput *ip) { apply_fill_symbol(ip, e); });
 }
 
 vuPatternInput *build_pattern_input(mxml_node_t *e, uint8_t resize)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
-        return nullptr;
-    vuPatternInput *p = new vuPatternInput(x, y, w, h, u16(e, "options"), nullptr);
-    if (xml_has(e, "length"))
-        p->SetMaxLen(u16(e, "length"));
-    apply_fill_symbol(p, e);
-    apply_common(p, e);
-    apply_widget_content(p, e);
-    return p;
+    return finish_widget(framed<vuPatternInput>(e, resize, u16(e, "options"), nullptr), e, [e](vuPatternInput *p) {
+        if (xml_has(e, "length"))
+            p->SetMaxLen(u16(e, "length"));
+        apply_fill_symbol(p, e);
+    });
 }
 
 vuMenuBox *build_menubox(mxml_node_t *e, uint8_t resize)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
+    const uint8_t type = u8(e, "type");
+    vuMenuBox *box = finish_widget(framed<vuMenuBox>(e, resize, type, u16(e, "options")), e);
+    if (!box)
         return nullptr;
-    uint8_t type = u8(e, "type");
-    vuMenuBox *box = new vuMenuBox(x, y, w, h, type, u16(e, "options"));
-    apply_common(box, e);
-    apply_widget_content(box, e);
     for (mxml_node_t *c = xml_first_element(e); c; c = xml_next_element(c))
         if (xml_name_like(c, "ITEM"))
             add_menu_item(c, box, type == 0 ? 2 : 0);
@@ -367,20 +351,12 @@ vuMenuBox *build_menubox(mxml_node_t *e, uint8_t resize)
 
 vuCheckBox *build_checkbox(mxml_node_t *e, uint8_t resize)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
-        return nullptr;
-    return finish_box(new vuCheckBox(x, y, w, h), e);
+    return finish_box(framed<vuCheckBox>(e, resize), e);
 }
 
 vuRadio *build_radio(mxml_node_t *e, uint8_t resize)
 {
-    int16_t x, y;
-    uint16_t w, h;
-    if (!widget_frame(e, resize, x, y, w, h))
-        return nullptr;
-    return finish_box(new vuRadio(x, y, w, h), e);
+    return finish_box(framed<vuRadio>(e, resize), e);
 }
 
 vuWidget *build_widget(mxml_node_t *e, uint8_t resize, vuForm *form)

@@ -22,22 +22,12 @@ namespace {
 using wire::HexB;
 using wire::HexD;
 using wire::HexW;
+using wire::PutDword;
+using wire::PutWord;
 
 const size_t kMaxBody = 0xFFFF;
 const uint16_t kMaxPiece = 256;
 const uint8_t kAutonomous = 0x02; // registration flag
-
-void PutWord(std::string &o, uint16_t v)
-{
-    o += static_cast<char>(v & 0xFF);
-    o += static_cast<char>(v >> 8);
-}
-
-void PutDword(std::string &o, uint32_t v)
-{
-    PutWord(o, static_cast<uint16_t>(v));
-    PutWord(o, static_cast<uint16_t>(v >> 16));
-}
 
 uint32_t Dword(const std::string &b, size_t at)
 {
@@ -401,22 +391,9 @@ std::string NoticeToJson(const DriveState &state)
 
 bool NoticeFromJson(const JsonValue *member, DriveState &s, std::string &why)
 {
-    if (!member) {
-        NoticeSync(s);
-        return true;
-    }
-    MemberReader r(*member, why, "notify.", MemberReader::Bare);
-    if (member->type != JsonValue::Object)
-        return r.Bad("");
-    NotifyDriveState n;
-    if (const JsonValue *l = member->Find("list")) {
-        if (l->type != JsonValue::Array || l->items.size() > 0x20000)
-            return r.Bad("list");
-        for (const JsonValue &e : l->items) {
-            Notice x;
-            MemberReader er(e, why, "notify.", MemberReader::Bare);
-            if (e.type != JsonValue::Object || !er.Int("number", x.number, 0, 0xFFFFFFFFll))
-                return r.Bad("list");
+    return ReadSection(member, why, "notify.", [&] { NoticeSync(s); }, [&](MemberReader &r) {
+        NotifyDriveState n;
+        auto readStage = [&](const JsonValue &e, Notice &x) {
             const JsonValue *st = e.Find("stage");
             std::string stage = st && st->type == JsonValue::String ? st->text : "";
             if (stage == "waiting")
@@ -427,21 +404,19 @@ bool NoticeFromJson(const JsonValue *member, DriveState &s, std::string &why)
                 x.stage = NoticeStage::Confirmed;
             else
                 return r.Bad("list.stage");
-            const JsonValue *body = e.Find("body");
-            if (!body || body->type != JsonValue::String || !wire::Unhex(body->text, x.body) || x.body.empty() ||
-                x.body.size() > kMaxBody)
-                return r.Bad("list.body");
-            n.list.push_back(x);
-        }
-    }
-    if (!r.Int("last_number", n.lastNumber, 0, 0xFFFFFFFFll) || !r.Int("size", n.size, 0, 0xFFFF) ||
-        !r.Flag("reading", n.reading) || !r.Flag("read_done", n.readDone) || !r.Flag("unloading", n.unloading))
-        return false;
-    s.notify = n;
-    s.notifications = CountAt(s.notify, NoticeStage::Waiting);
-    if (!s.notify.list.empty() && s.notify.lastNumber < s.notify.list.back().number)
-        s.notify.lastNumber = s.notify.list.back().number;
-    return true;
+            return true;
+        };
+        if (!r.NumberedBodies("list", n.list, 0x20000, kMaxBody, false, readStage))
+            return false;
+        if (!r.Int("last_number", n.lastNumber, 0, 0xFFFFFFFFll) || !r.Int("size", n.size, 0, 0xFFFF) ||
+            !r.Flag("reading", n.reading) || !r.Flag("read_done", n.readDone) || !r.Flag("unloading", n.unloading))
+            return false;
+        s.notify = n;
+        s.notifications = CountAt(s.notify, NoticeStage::Waiting);
+        if (!s.notify.list.empty() && s.notify.lastNumber < s.notify.list.back().number)
+            s.notify.lastNumber = s.notify.list.back().number;
+        return true;
+    });
 }
 
 bool NoticeDriveLine(const std::string &name, const std::string &value, DriveState &d, std::string &why, bool &known)

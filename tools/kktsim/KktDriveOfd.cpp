@@ -24,23 +24,13 @@ namespace {
 using wire::HexB;
 using wire::HexD;
 using wire::HexW;
+using wire::PutDword;
+using wire::PutWord;
 using wire::ReadHexLE;
 
 const uint16_t kDocumentTag = 3; // a receipt's tag; the OFD takes the body as it is
 const size_t kMessageHeader = 32;
 const size_t kMaxBody = 0xFFFF;
-
-void PutWord(std::string &o, uint16_t v)
-{
-    o += static_cast<char>(v & 0xFF);
-    o += static_cast<char>(v >> 8);
-}
-
-void PutDword(std::string &o, uint32_t v)
-{
-    PutWord(o, static_cast<uint16_t>(v));
-    PutWord(o, static_cast<uint16_t>(v >> 16));
-}
 
 void PutTag(std::string &o, uint16_t tag, const std::string &value)
 {
@@ -371,52 +361,36 @@ std::string OfdToJson(const DriveState &state)
 
 bool OfdFromJson(const JsonValue *member, DriveState &s, std::string &why)
 {
-    if (!member) {
-        OfdSyncDocuments(s);
+    return ReadSection(member, why, "ofd.", [&] { OfdSyncDocuments(s); }, [&](MemberReader &r) {
+        OfdDriveState n;
+        if (!r.NumberedBodies("documents", n.documents, 0xFFFF, kMaxBody, true,
+                              [](const JsonValue &, OfdDocument &) { return true; }))
+            return false;
+        auto server = [&](const char *name, OfdServer &out) {
+            const JsonValue *sv = member->Find(name);
+            if (!sv)
+                return true;
+            if (sv->type != JsonValue::Object)
+                return r.Bad(name);
+            MemberReader sr(*sv, why, "ofd.", MemberReader::Bare);
+            if (const JsonValue *h = sv->Find("host")) {
+                if (h->type != JsonValue::String || h->text.size() > 255)
+                    return r.Bad(std::string(name) + ".host");
+                out.host = h->text;
+            }
+            return sr.Int("port", out.port, 0, 0xFFFF) && sr.Int("period", out.period, 0, 0xFFFF) &&
+                   sr.Int("recv_timeout", out.recvTimeout, 0, 0xFFFF) &&
+                   sr.Int("send_timeout", out.sendTimeout, 0, 0xFFFF);
+        };
+        if (!server("server", n.server) || !server("oism_server", n.oism) || !server("keys_server", n.keys))
+            return false;
+        if (!r.Flag("tag1209", n.tag1209) || !r.Int("document_size", n.documentSize, 0, 0xFFFF) ||
+            !r.Flag("connected", n.connected) || !r.Flag("reading", n.reading) || !r.Flag("read_done", n.readDone))
+            return false;
+        s.ofd = n;
+        s.ofdWaiting = static_cast<uint16_t>(s.ofd.documents.size());
         return true;
-    }
-    MemberReader r(*member, why, "ofd.", MemberReader::Bare);
-    if (member->type != JsonValue::Object)
-        return r.Bad("");
-    OfdDriveState n;
-    if (const JsonValue *d = member->Find("documents")) {
-        if (d->type != JsonValue::Array || d->items.size() > 0xFFFF)
-            return r.Bad("documents");
-        for (const JsonValue &e : d->items) {
-            OfdDocument doc;
-            MemberReader er(e, why, "ofd.", MemberReader::Bare);
-            if (e.type != JsonValue::Object || !er.Int("number", doc.number, 0, 0xFFFFFFFFll))
-                return r.Bad("documents");
-            const JsonValue *body = e.Find("body");
-            if (!body || body->type != JsonValue::String || !wire::Unhex(body->text, doc.body) ||
-                doc.body.size() > kMaxBody)
-                return r.Bad("documents.body");
-            n.documents.push_back(doc);
-        }
-    }
-    auto server = [&](const char *name, OfdServer &out) {
-        const JsonValue *sv = member->Find(name);
-        if (!sv)
-            return true;
-        if (sv->type != JsonValue::Object)
-            return r.Bad(name);
-        MemberReader sr(*sv, why, "ofd.", MemberReader::Bare);
-        if (const JsonValue *h = sv->Find("host")) {
-            if (h->type != JsonValue::String || h->text.size() > 255)
-                return r.Bad(std::string(name) + ".host");
-            out.host = h->text;
-        }
-        return sr.Int("port", out.port, 0, 0xFFFF) && sr.Int("period", out.period, 0, 0xFFFF) &&
-               sr.Int("recv_timeout", out.recvTimeout, 0, 0xFFFF) && sr.Int("send_timeout", out.sendTimeout, 0, 0xFFFF);
-    };
-    if (!server("server", n.server) || !server("oism_server", n.oism) || !server("keys_server", n.keys))
-        return false;
-    if (!r.Flag("tag1209", n.tag1209) || !r.Int("document_size", n.documentSize, 0, 0xFFFF) ||
-        !r.Flag("connected", n.connected) || !r.Flag("reading", n.reading) || !r.Flag("read_done", n.readDone))
-        return false;
-    s.ofd = n;
-    s.ofdWaiting = static_cast<uint16_t>(s.ofd.documents.size());
-    return true;
+    });
 }
 
 bool OfdDriveLine(const std::string &name, const std::string &value, DriveState &d, std::string &why, bool &known)

@@ -55,6 +55,19 @@ inline std::string HexB(unsigned v)
 inline std::string HexW(unsigned v) { return HexB(v) + HexB(v >> 8); }
 inline std::string HexD(uint32_t v) { return HexW(v & 0xFFFF) + HexW(v >> 16); }
 
+// Binary words of the drive's documents, lowest byte first.
+inline void PutWord(std::string &o, uint16_t v)
+{
+    o += static_cast<char>(v & 0xFF);
+    o += static_cast<char>(v >> 8);
+}
+
+inline void PutDword(std::string &o, uint32_t v)
+{
+    PutWord(o, static_cast<uint16_t>(v));
+    PutWord(o, static_cast<uint16_t>(v >> 16));
+}
+
 // Bytes as upper-case hex, two digits each.
 inline std::string Hex(const std::string &bytes)
 {

@@ -218,6 +218,13 @@ bool MemberReader::Hex(const char *key, std::string &out, size_t max)
     return true;
 }
 
+bool MemberReader::HexBody(const JsonValue &object, std::string &out, size_t max, bool empty)
+{
+    const JsonValue *body = object.Find("body");
+    return body && body->type == JsonValue::String && wire::Unhex(body->text, out) && (empty || !out.empty()) &&
+           out.size() <= max;
+}
+
 bool MemberReader::Texts(const char *key, std::vector<std::string> &out, size_t items, size_t length)
 {
     const JsonValue *v = o_.Find(key);

@@ -64,16 +64,62 @@ public:
     // hex texts of at most length bytes each.
     bool Texts(const char *key, std::vector<std::string> &out, size_t items, size_t length);
     bool HexTexts(const char *key, std::vector<std::string> &out, size_t items, size_t length);
+    // An array of at most items objects, each a "number" (32 bits) and a
+    // "body" of hex digits (at most length bytes, and some unless empty is
+    // allowed), into out as entries; more(object, entry) reads what else an
+    // entry has, between the two (false: it recorded the fault). Faults name
+    // key, or key + ".body".
+    template <class Entry, class More>
+    bool NumberedBodies(const char *key, std::vector<Entry> &out, size_t items, size_t length, bool empty, More more)
+    {
+        const JsonValue *list = o_.Find(key);
+        if (!list)
+            return true;
+        if (list->type != JsonValue::Array || list->items.size() > items)
+            return Bad(key);
+        for (const JsonValue &e : list->items) {
+            Entry entry;
+            MemberReader er(e, why_, prefix_, style_);
+            if (e.type != JsonValue::Object || !er.Int("number", entry.number, 0, 0xFFFFFFFFll))
+                return Bad(key);
+            if (!more(e, entry))
+                return false;
+            if (!HexBody(e, entry.body, length, empty))
+                return Bad(std::string(key) + ".body");
+            out.push_back(entry);
+        }
+        return true;
+    }
     // Records a fault of the member key (when none is recorded yet); false.
     bool Bad(const std::string &key);
     bool Ok() const { return why_.empty(); }
 
 private:
+    // The object's "body" of hex digits into out: false when it is missing,
+    // no hex, longer than max bytes, or empty unless empty is allowed.
+    static bool HexBody(const JsonValue &object, std::string &out, size_t max, bool empty);
+
     const JsonValue &o_;
     std::string &why_;
     std::string prefix_;
     Style style_;
 };
+
+// A section of the state, a member of its top object read with bare names
+// under prefix: absent() when there is none, read(reader) for an object,
+// and anything else is a fault of the section itself.
+template <class Absent, class Read>
+bool ReadSection(const JsonValue *member, std::string &why, const char *prefix, Absent absent, Read read)
+{
+    if (!member) {
+        absent();
+        return true;
+    }
+    MemberReader r(*member, why, prefix, MemberReader::Bare);
+    if (member->type != JsonValue::Object)
+        return r.Bad("");
+    return read(r);
+}
 
 // Reads a whole document; false with the fault in error: "offset N (line L,
 // column C): what" for text that is no JSON, else what the value breaks.

@@ -6,11 +6,13 @@
 #include "TMCodes.h"
 #include "osal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/stat.h>
@@ -24,6 +26,10 @@ namespace {
 
 const size_t kReceiveMax = 8192; // text bytes a receive takes
 const size_t kTextMax = 4096;    // text bytes a message of ours may carry
+// The message types the service takes, in the order a pass takes them.
+const std::vector<long> kTakenTypes = {1, 3, 5, 6, 7, 8, 9, 10, 11};
+// How soon Serve looks again while the full queue holds back an answer.
+const int kFullQueueRetryMs = 2;
 
 // Answers to the file requests.
 const int32_t kNoDrive = -12;
@@ -229,6 +235,7 @@ void Simulator::Close()
     msgctl(queue_, IPC_RMID, nullptr);
     queue_ = -1;
     Journal("event", 0, nullptr, 0, ",\"note\":\"queue removed\"");
+    receivers_.reset(); // their receives end with the queue
 }
 
 void Simulator::Pump()
@@ -236,12 +243,11 @@ void Simulator::Pump()
     std::lock_guard<std::mutex> lock(mu_);
     if (queue_ < 0)
         return;
-    static const long types[] = {1, 3, 5, 6, 7, 8, 9, 10, 11};
     struct {
         long type;
         uint8_t text[kReceiveMax];
     } msg;
-    for (long t : types) {
+    for (long t : kTakenTypes) {
         for (;;) {
             ssize_t n = msgrcv(queue_, &msg, sizeof msg.text, t, IPC_NOWAIT | MSG_NOERROR);
             if (n < 0) {
@@ -260,6 +266,55 @@ void Simulator::Pump()
         }
     }
     SendOutbox();
+}
+
+void Simulator::Serve(const sigset_t &wake, const std::function<bool()> &goOn)
+{
+    sigset_t before, during;
+    pthread_sigmask(SIG_BLOCK, &wake, &before);
+    during = before;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&wake, sig) == 1)
+            sigdelset(&during, sig);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (queue_ >= 0 && !receivers_)
+            receivers_.reset(new Receivers(queue_, kTakenTypes, kReceiveMax)); // they start with wake blocked
+    }
+    Receivers *receivers = receivers_.get();
+    while (receivers && goOn()) {
+        const int wait = ServeTaken(receivers->Take());
+        pollfd p{receivers->Fd(), POLLIN, 0};
+        timespec ts{wait / 1000, (wait % 1000) * 1000000L};
+        ppoll(&p, 1, wait < 0 ? nullptr : &ts, &during);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+int Simulator::ServeTaken(std::deque<Receivers::Message> taken)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    if (queue_ < 0)
+        return -1;
+    // A pass takes the types in their order, each in the order sent.
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const Receivers::Message &a, const Receivers::Message &b) { return a.type < b.type; });
+    for (const Receivers::Message &m : taken) {
+        if (m.type == 10)
+            lastSender_ = m.lastSender;
+        Handle(m.type, reinterpret_cast<const uint8_t *>(m.text.data()), m.text.size());
+    }
+    SendOutbox();
+    int wait = -1;
+    const uint32_t now = OsGetTickCount();
+    for (const Outgoing &o : outbox_) {
+        const int32_t left = static_cast<int32_t>(o.due - now);
+        const int w = left <= 0 ? kFullQueueRetryMs : left;
+        if (wait < 0 || w < wait)
+            wait = w;
+    }
+    return wait;
 }
 
 void Simulator::Send(long type, const std::string &text, uint32_t delay)

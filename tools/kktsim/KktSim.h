@@ -2,7 +2,8 @@
 // answers what the cash register sends, like the terminal's service does.
 //
 // It takes only the message types addressed to the service (1, 3, 5, 6 and
-// 7 to 11), polling each without waiting, and never takes its own answers
+// 7 to 11), a pass polling each without waiting (the program instead
+// sleeps in a receive for each, Serve), and never takes its own answers
 // (types 2 and 4) off the queue. Answers that do not fit the queue yet are
 // kept and sent on a later pass. Every message taken and sent is written to
 // a journal of JSON lines.
@@ -18,13 +19,16 @@
 #include "KktDriveStore.h"
 #include "KktDriveMonitor.h"
 #include "KktFrame.h"
+#include "KktReceivers.h"
 #include "KktScenario.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <signal.h>
 #include <stdint.h>
 #include <string>
 #include <sys/types.h>
@@ -56,12 +60,22 @@ public:
 
     // Creates the queue (mode 0666), removing a stale one first: 0, or -1.
     int Open();
-    // Removes the queue.
+    // Removes the queue (and ends Serve's receivers).
     void Close();
     int QueueId() const { return queue_; }
 
     // One pass: takes every waiting message, answers, sends what is due.
     void Pump();
+
+    // Serves the queue in the calling thread, as passes would, while goOn()
+    // says so, without polling at rest: the messages are taken by
+    // Receivers, and the thread sleeps until one comes, the next delayed
+    // answer is due, or one of the signals in wake arrives (they are
+    // blocked but while it sleeps, so none is missed between goOn() and the
+    // sleep). goOn() runs before every sleep, outside the lock. Only an
+    // answer the full queue did not take yet makes it look again every 2 ms.
+    // The queue must be open; Close (after Serve returned) ends the receivers.
+    void Serve(const sigset_t &wake, const std::function<bool()> &goOn);
 
     // Runs passes in a thread of its own every 2 ms of real time.
     void Start();
@@ -138,6 +152,9 @@ private:
     void HandleFile(long type, const uint8_t *text, size_t n);
     void Send(long type, const std::string &text, uint32_t delay = 0);
     void SendOutbox();
+    // Answers the messages Serve's receivers took, as Pump would, and sends
+    // what is due: the wait in ms until the next answer is due, or -1.
+    int ServeTaken(std::deque<Receivers::Message> taken);
     bool Ready() const;
     std::string StatusBlock() const;
     std::string SessionFile();
@@ -179,6 +196,7 @@ private:
     uint64_t ticksAsked_ = 0, ticksDone_ = 0;
     bool stop_ = false;
     Monitor monitor_; // the service monitor on types 3 and 4
+    std::unique_ptr<Receivers> receivers_; // Serve's, until Close
 };
 
 } // namespace kktsim

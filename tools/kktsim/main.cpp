@@ -1,6 +1,7 @@
 // kktsim: the controller-service stand-in as a program, to run beside
 // cashdesk. See README.md.
 
+#include "CommandLine.h"
 #include "KktSim.h"
 
 #include "osal.h"
@@ -8,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,44 +59,22 @@ int main(int argc, char **argv)
     config.separateProcess = true;
     std::string scenario, startArg;
     bool check = false, newDrive = false, printState = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string &out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        if (a == "--scenario") {
-            if (!value(scenario))
-                return Usage(stderr);
-        } else if (a == "--dir") {
-            if (!value(config.dir))
-                return Usage(stderr);
-        } else if (a == "--usb") {
-            if (!value(config.usbDir))
-                return Usage(stderr);
-        } else if (a == "--journal") {
-            if (!value(config.journal))
-                return Usage(stderr);
-        } else if (a == "--state") {
-            if (!value(config.state))
-                return Usage(stderr);
-        } else if (a == "--new-drive") {
-            newDrive = true;
-        } else if (a == "--check") {
-            check = true;
-        } else if (a == "--print-state") {
-            printState = true;
-        } else if (a == "--help" || a == "-h") {
-            return Usage(stdout);
-        } else if (!a.empty() && a[0] != '-' && startArg.empty()) {
+    const int status = commandline::Read(
+        argc, argv, "kktsim",
+        {{"--scenario", &scenario},
+         {"--dir", &config.dir},
+         {"--usb", &config.usbDir},
+         {"--journal", &config.journal},
+         {"--state", &config.state}},
+        {{"--new-drive", &newDrive}, {"--check", &check}, {"--print-state", &printState}}, Usage,
+        [&](const std::string &a, const std::function<bool(std::string &)> &) {
+            if (a.empty() || a[0] == '-' || !startArg.empty())
+                return -1;
             startArg = a;
-        } else {
-            std::fprintf(stderr, "kktsim: unknown argument %s\n", a.c_str());
-            return Usage(stderr);
-        }
-    }
+            return 0;
+        });
+    if (status >= 0)
+        return status;
 
     kktsim::Simulator sim(config);
     if (printState) {
@@ -158,16 +136,20 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "kktsim: serving queue %d, files in %s\n", sim.QueueId(), sim.Dir().c_str());
 
-    while (!g_stop) {
+    sigset_t wake;
+    sigemptyset(&wake);
+    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
+        sigaddset(&wake, sig);
+    sim.Serve(wake, [&] {
+        if (g_stop)
+            return false;
         if (g_paper) {
             sim.SetPaperOut(g_paper == 1);
             sim.Note(g_paper == 1 ? "paper out" : "paper in");
             g_paper = 0;
         }
-        sim.Pump();
-        timespec ts{0, 2000000};
-        nanosleep(&ts, nullptr);
-    }
+        return true;
+    });
     sim.Close();
     unlink(pidPath.c_str());
     return 0;

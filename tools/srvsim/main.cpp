@@ -1,6 +1,7 @@
 // srvsim: the server stand-in as a program, to run beside cashdesk and
 // kktsim. See README.md.
 
+#include "CommandLine.h"
 #include "SrvSim.h"
 
 #include <csignal>
@@ -52,44 +53,25 @@ int main(int argc, char **argv)
     srvsim::Config config;
     std::string scenario, portFile;
     bool check = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string &out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string port;
-        if (a == "--scenario") {
-            if (!value(scenario))
-                return Usage(stderr);
-        } else if (a == "--dir") {
-            if (!value(config.dir))
-                return Usage(stderr);
-        } else if (a == "--journal") {
-            if (!value(config.journal))
-                return Usage(stderr);
-        } else if (a == "--port-file") {
-            if (!value(portFile))
-                return Usage(stderr);
-        } else if (a == "--port") {
+    const int status = commandline::Read(
+        argc, argv, "srvsim",
+        {{"--scenario", &scenario}, {"--dir", &config.dir}, {"--journal", &config.journal}, {"--port-file", &portFile}},
+        {{"--check", &check}}, Usage,
+        [&](const std::string &a, const std::function<bool(std::string &)> &next) {
+            if (a != "--port")
+                return -1;
+            std::string port;
             char *end = nullptr;
-            if (!value(port) || port.empty() || (config.port = 0, std::strtoul(port.c_str(), &end, 10) > 65535) ||
+            if (!next(port) || port.empty() || (config.port = 0, std::strtoul(port.c_str(), &end, 10) > 65535) ||
                 *end != '\0') {
                 std::fprintf(stderr, "srvsim: --port needs a number 0-65535\n");
                 return 2;
             }
             config.port = static_cast<uint16_t>(std::strtoul(port.c_str(), nullptr, 10));
-        } else if (a == "--check") {
-            check = true;
-        } else if (a == "--help" || a == "-h") {
-            return Usage(stdout);
-        } else {
-            std::fprintf(stderr, "srvsim: unknown argument %s\n", a.c_str());
-            return Usage(stderr);
-        }
-    }
+            return 0;
+        });
+    if (status >= 0)
+        return status;
     if (scenario.empty() && access((config.dir + "/scenario").c_str(), R_OK) == 0)
         scenario = config.dir + "/scenario";
     srvsim::Server server(config);

@@ -4,8 +4,11 @@
 
 #include "ModelFixture.h"
 
+#include "TestTime.h"
+
 #include <csignal>
 #include <ctime>
+#include <dirent.h>
 #include <sys/ipc.h>
 #include <sys/stat.h>
 #include <sys/msg.h>
@@ -128,6 +131,65 @@ TEST_F(ProgramTest, TheDriveSurvivesARestart)
                       return 1;
                   Result r = Exec(c);
                   return r.Field(8) == "00" && !(r.status & 0x0800) ? 0 : 2;
+              }),
+              0);
+}
+
+// The voluntary and forced switches of all the process's threads so far: a
+// thread that sleeps until something comes adds none.
+long Wakeups(pid_t pid)
+{
+    long total = 0;
+    DIR *tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (!tasks)
+        return -1;
+    while (dirent *e = readdir(tasks)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/task/" + e->d_name + "/status"));
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::atol(line.c_str() + line.find(':') + 1);
+        }
+    }
+    closedir(tasks);
+    return total;
+}
+
+// At rest the program sleeps on its queue (a pass every few ms would wake
+// it hundreds of times a second), yet a request, a delayed answer and a
+// signal still wake it at once.
+TEST_F(ProgramTest, AtRestTheProgramSleepsYetAnswersInTime)
+{
+    OsTestClockDisable();
+    const std::string scenario = root_ + "/delayed.scn";
+    std::ofstream(scenario) << ReadFile(std::string(KKTSIM_SCENARIOS) + "/registered.scn")
+                            << "fault 29 delay 400 times 1\n";
+    ASSERT_TRUE(Launch({"--scenario", scenario}));
+    ASSERT_EQ(InChild([] {
+                  TMCommand c;
+                  const long start = testtime::NowMs();
+                  if (c.GetFNStatus() <= 0 || ServiceExecute(c, static_cast<uint32_t>(testtime::Ms(2000))) != 0 ||
+                      c.ErrorCode() != 0)
+                      return 1;
+                  return testtime::NowMs() - start >= 400 ? 0 : 2; // the delayed answer came, not before its time
+              }),
+              0);
+
+    const long before = Wakeups(pid_);
+    timespec second{1, 0}; // the span the program is watched at rest
+    nanosleep(&second, nullptr);
+    const long woken = Wakeups(pid_) - before;
+    EXPECT_GE(before, 0);
+    EXPECT_LT(woken, 20) << "the idle program woke " << woken << " times in a second";
+
+    kill(pid_, SIGUSR1);
+    EXPECT_TRUE(testtime::Eventually(
+        [&] { return ReadFile(root_ + "/sim/journal.jsonl").find("paper out") != std::string::npos; }, 2000));
+    EXPECT_EQ(InChild([] {
+                  TMCommand c;
+                  return c.GetFNStatus() > 0 && Exec(c).error == 0 ? 0 : 1;
               }),
               0);
 }
