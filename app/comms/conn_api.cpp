@@ -11,6 +11,7 @@
 #include "error_box.h"
 #include "list_page.h"
 #include "settings.h"
+#include "status_line.h"
 #include "str_helpers.h"
 #include "terminal_helpers.h"
 #include "ui_values.h"
@@ -193,11 +194,10 @@ void hookLevel(vuUI *ui, vuLevelFunc func)
     if (!ui || !item)
         return;
     conn_level_reset();
-    ui->EnableStatusLine(0);
+    StatusLineChange change(ui);
     conn_net_item = item;
     item->SetUserFunc(func);
     item->SetVisible(1);
-    ui->EnableStatusLine(1);
 }
 
 // The end of a connect under the lock: a failure leaves no active record;
@@ -399,14 +399,10 @@ void conn_close(int keep)
 void conn_disconnect()
 {
     if (vuProgressObject *item = conn_net_item) {
-        vuUI *ui = vuUI::GetUI();
-        if (ui)
-            ui->EnableStatusLine(0);
+        StatusLineChange change(vuUI::GetUI());
         item->SetVisible(0);
         item->SetUserFunc(nullptr);
         conn_net_item = nullptr;
-        if (ui)
-            ui->EnableStatusLine(1);
     }
     ConnLock lock;
     conn_teardown();

@@ -20,6 +20,7 @@
 #include "osal.h"
 #include "own_file.h"
 #include "safe_file.h"
+#include "status_line.h"
 #include "str_helpers.h"
 #include "terminal_helpers.h"
 #include "vuBoxItem.h"
@@ -444,6 +445,8 @@ void battery_start(vuViewObject *, const char *skip)
         return;
     }
     g_indicator = indicator;
+    // The UI thread calls the function as it draws the line.
+    StatusLineChange change(vuUI::GetUI());
     indicator->SetUserFunc(battery_draw);
 }
 
@@ -455,6 +458,7 @@ void battery_stop()
         sem_destroy(&g_stop);
     }
     if (g_indicator) {
+        StatusLineChange change(vuUI::GetUI());
         g_indicator->SetUserFunc(nullptr);
         g_indicator = nullptr;
     }

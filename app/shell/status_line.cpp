@@ -10,7 +10,7 @@
 namespace {
 
 // The status line's text object of that name, or null.
-vuObject *textObject(const char *name)
+vuTextObject *textObject(const char *name)
 {
     vuStatusLine *line = vuUI::GetStatusLine();
     if (!line || !name)
@@ -18,25 +18,30 @@ vuObject *textObject(const char *name)
     return dynamic_cast<vuTextObject *>(line->GetByName(name));
 }
 
-void setText(vuObject *object, const char *text)
+} // namespace
+
+StatusLineChange::StatusLineChange(vuUI *ui) : ui_(ui)
 {
-    if (vuTextObject *t = dynamic_cast<vuTextObject *>(object))
-        t->SetText(text);
+    if (ui_)
+        ui_->EnableStatusLine(0);
 }
 
-} // namespace
+StatusLineChange::~StatusLineChange()
+{
+    if (ui_)
+        ui_->EnableStatusLine(1);
+}
 
 void status_line_init(vuUI *ui)
 {
     vuStatusLine *line = vuUI::GetStatusLine();
     if (!ui || !line)
         return;
-    vuObject *appname = textObject("appname");
+    vuTextObject *appname = textObject("appname");
     vuViewObject *batlevel = dynamic_cast<vuViewObject *>(line->GetByName("batlevel"));
     if (appname) {
-        ui->EnableStatusLine(0);
-        setText(appname, "KKT");
-        ui->EnableStatusLine(1);
+        StatusLineChange change(ui);
+        appname->SetText("KKT");
     }
     if (batlevel)
         battery_start(batlevel, nullptr);
@@ -46,33 +51,32 @@ void status_line_waiting(vuUI *ui)
 {
     if (!ui)
         return;
-    vuObject *wait = textObject("wait");
+    vuTextObject *wait = textObject("wait");
     if (!wait)
         return;
-    unsigned count = kfn_ofd_waiting() + kfn_oism_waiting();
+    // Both counts are asked before the line is hidden: it stays hidden only
+    // for the change itself.
+    const unsigned count = kfn_ofd_waiting() + kfn_oism_waiting();
     char text[16] = "";
     if (count)
         str_format(text, sizeof text, "%u", count);
-    setText(wait, text);
+    StatusLineChange change(ui);
+    wait->SetText(text);
+    wait->SetBorder(count != 0);
 }
 
 void refresh_status_line(vuUI *ui)
 {
-    if (!ui)
-        return;
-    ui->EnableStatusLine(0);
     status_line_waiting(ui);
-    ui->EnableStatusLine(1);
 }
 
 void update_shift_status(vuUI *ui)
 {
     if (!ui)
         return;
-    vuObject *status = textObject("status");
+    vuTextObject *status = textObject("status");
     if (!status)
         return;
-    ui->EnableStatusLine(0);
-    setText(status, (kfn_flags() & KFN_CUR_SHIFT_OPEN) ? "СМЕНА ОТКРЫТА" : "СМЕНА ЗАКРЫТА");
-    ui->EnableStatusLine(1);
+    StatusLineChange change(ui);
+    status->SetText((kfn_flags() & KFN_CUR_SHIFT_OPEN) ? "СМЕНА ОТКРЫТА" : "СМЕНА ЗАКРЫТА");
 }

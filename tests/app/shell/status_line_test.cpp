@@ -12,6 +12,33 @@
 namespace shelltest {
 namespace {
 
+// A text object that counts the changes of its text and frame, and those
+// made while its status line was shown, when the UI thread could have been
+// drawing it.
+class WatchedText : public vuTextObject {
+public:
+    WatchedText() : vuTextObject(0, 0, 60, 20, nullptr) {}
+    void SetText(const char *text) override
+    {
+        Note();
+        vuTextObject::SetText(text);
+    }
+    void SetBorder(unsigned char on) override
+    {
+        Note();
+        vuTextObject::SetBorder(on);
+    }
+    int changes = 0, whileShown = 0;
+
+private:
+    void Note()
+    {
+        ++changes;
+        if (!vuUI::GetStatusLine()->IsOption(VU_SL_HIDDEN))
+            ++whileShown;
+    }
+};
+
 class StatusLineTest : public ShellTest {
 protected:
     void SetUp() override
@@ -21,11 +48,16 @@ protected:
             return;
         vuStatusLine *line = new vuStatusLine(20, 0);
         for (const char *name : {"appname", "status", "wait"}) {
-            vuTextObject *o = new vuTextObject(0, 0, 60, 20, nullptr);
+            vuTextObject *o = new WatchedText();
             o->SetName(name);
             line->Add(o);
         }
         ASSERT_EQ(ui->SetStatusLine(line), 0);
+    }
+
+    WatchedText *Watched(const char *name)
+    {
+        return dynamic_cast<WatchedText *>(vuUI::GetStatusLine()->GetByName(name));
     }
 
     // The object's text in UTF-8 ("" when it has none).
@@ -88,6 +120,57 @@ TEST_F(StatusLineTest, WaitingCountIsEmptyWhenNothingWaits)
         SetText("wait", "X");
         refresh_status_line(ui);
         EXPECT_EQ(Text("wait"), text);
+    }
+}
+
+// Each way the program changes the line's texts, the waiting count above
+// all as the exchange dialogs ask for it on their own: every change is made
+// while the line is hidden, and the line is shown again afterwards.
+TEST_F(StatusLineTest, EveryChangeIsMadeWhileTheLineIsHidden)
+{
+    const struct {
+        const char *what;
+        const char *object;
+        void (*change)(vuUI *);
+    } cases[] = {
+        {"start-up", "appname", status_line_init},
+        {"the waiting count alone", "wait", status_line_waiting},
+        {"the refresh", "wait", refresh_status_line},
+        {"the shift state", "status", update_shift_status},
+    };
+    Scenario("answer 39\ndata 39 0200\nanswer 88\ndata 88 02\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchedText *watched = Watched(c.object);
+        const int before = watched->changes;
+        c.change(ui);
+        EXPECT_GT(watched->changes, before);
+        EXPECT_EQ(watched->whileShown, 0);
+        EXPECT_FALSE(vuUI::GetStatusLine()->IsOption(VU_SL_HIDDEN));
+    }
+}
+
+// The count is framed while anything waits, whatever the frame was.
+TEST_F(StatusLineTest, TheWaitingCountIsFramedWhileAnythingWaits)
+{
+    const struct {
+        const char *count;
+        bool framedBefore;
+        const char *text;
+        bool framed;
+    } cases[] = {
+        {"0300", false, "3", true},
+        {"0300", true, "3", true},
+        {"0000", true, "", false},
+        {"0000", false, "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.count) + (c.framedBefore ? " framed before" : ""));
+        Scenario(std::string("answer 39\ndata 39 ") + c.count + "\nanswer 88\ndata 88 02\n");
+        Watched("wait")->vuTextObject::SetBorder(c.framedBefore);
+        status_line_waiting(ui);
+        EXPECT_EQ(Text("wait"), c.text);
+        EXPECT_EQ(Watched("wait")->IsBorder() != 0, c.framed);
     }
 }
 

@@ -332,6 +332,22 @@ TEST_F(BatteryTest, LowBatteryQuestionBeforePrinting)
     }
 }
 
+// A battery indicator that counts the changes of its value function, and
+// those made while its status line was shown, when the UI thread could have
+// been calling it.
+class WatchedLevel : public vuBatLevel {
+public:
+    WatchedLevel() : vuBatLevel(200, 0, 22, 12, nullptr) {}
+    void SetUserFunc(vuLevelFunc func) override
+    {
+        ++changes;
+        if (!vuUI::GetStatusLine()->IsOption(VU_SL_HIDDEN))
+            ++whileShown;
+        vuBatLevel::SetUserFunc(func);
+    }
+    int changes = 0, whileShown = 0;
+};
+
 // The thread on the status line, under the virtual clock.
 class BatteryThreadTest : public shelltest::ShellTest {
 protected:
@@ -343,7 +359,8 @@ protected:
         ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
         ASSERT_EQ(chdir(root.c_str()), 0);
         vuStatusLine *line = new vuStatusLine(20, 0);
-        indicator = new vuBatLevel(200, 0, 22, 12, nullptr);
+        watched = new WatchedLevel();
+        indicator = watched;
         indicator->SetName("batlevel");
         line->Add(indicator);
         ASSERT_EQ(ui->SetStatusLine(line), 0);
@@ -371,7 +388,20 @@ protected:
 
     char oldCwd[4096] = "";
     vuBatLevel *indicator = nullptr;
+    WatchedLevel *watched = nullptr;
 };
+
+// The value function is installed and taken away while the line is
+// hidden, and the line is shown again.
+TEST_F(BatteryThreadTest, TheIndicatorChangesWhileTheLineIsHidden)
+{
+    SetUpTerminal(root, {"power 0\nstep 2\n", 0, 0, 0, nullptr});
+    battery_start(nullptr, nullptr);
+    battery_stop();
+    EXPECT_EQ(watched->changes, 2) << "installed and taken away";
+    EXPECT_EQ(watched->whileShown, 0);
+    EXPECT_FALSE(vuUI::GetStatusLine()->IsOption(VU_SL_HIDDEN));
+}
 
 TEST_F(BatteryThreadTest, MeasuresDrawsAndStops)
 {
