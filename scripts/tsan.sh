@@ -3,21 +3,23 @@
 # singleton with its own UI thread (command protocol, modal loops, the
 # stress loop), the widgets' round trips through that thread, and the
 # network level drawn by the UI thread while the main thread brings a link
-# up and down, the OFD worker's hand-over with the UI side, the battery
+# up and down, the OFD worker's hand-over with the UI side (its steps and
+# its dialog, beside the status line the UI thread draws), the battery
 # thread measuring while the indicator is drawn and stopped, the barcode
 # scanner's reader thread handing codes over, stopped and restarted, the
 # Bluetooth library's callbacks, run in its own thread, while the links wait
 # on what they store, the marking-code scan dialog's reading switch
 # between the UI thread and the main thread, the marking notifications'
 # worker handing the notification and the server's answer over with the UI
-# side (its steps and its dialog), the service log written from two
-# threads while a third opens the log again, and the program kktsim, whose
-# receiving threads hand the queue's messages to the one that answers.
+# side (its steps and its dialog, beside the status line), the service
+# log written from two threads while a third opens the log again, and the
+# program kktsim, whose receiving threads hand the queue's messages to the
+# one that answers.
 # Usage: scripts/tsan.sh [ctest -R regex]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-pattern=${1:-ThreadMode|ThreadRoundTrip|ScreensTest.LevelIsDrawn|OfdTest|BatteryThreadTest|ScannerThreadTest|BtLinkTest|MarkCheckTest.TheScanDialog|OismTest|OismDialog|ServiceLogTest.TwoWritingThreads|ProgramTest}
+pattern=${1:-ThreadMode|ThreadRoundTrip|ScreensTest.LevelIsDrawn|OfdTest|OfdDialog|BatteryThreadTest|ScannerThreadTest|BtLinkTest|MarkCheckTest.TheScanDialog|OismTest|OismDialog|ServiceLogTest.TwoWritingThreads|ProgramTest}
 # As many tests at a time as there are cores: they mostly wait on their
 # threads and stand-ins.
 jobs=$(nproc)

@@ -1,8 +1,8 @@
 // The notifications' exchange dialog in the toolkit's own UI thread: the
 // callback steps the notifications to srvsim (a process of its own) and
 // writes the receipts into kktsim's drive model; each ending of the dialog.
-#include "FiscalFixture.h"
-#include "SrvsimProcess.h"
+#include "ExchangeDialogFixture.h"
+#include "OismFixture.h"
 
 #include "kfn_state.h"
 #include "oism_dialog.h"
@@ -19,29 +19,23 @@
 
 namespace {
 
-using fiscaltest::FiscalTest;
 using fiscaltest::Step;
 using shelltest::KEY_CANCEL;
 using shelltest::KEY_ENTER;
 
-class OismDialog : public FiscalTest {
+class OismDialog : public exchangetest::ExchangeDialogTest {
 protected:
+    OismDialog() : ExchangeDialogTest(oismtest::kOismSide) {}
+
     void SetUp() override
     {
-        FiscalTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        oism_forget_params();
-        strcpy(kfn_state.fn_number, "9999078900012345");
+        ExchangeDialogTest::SetUp();
         kfn_state.marking_mode = -1; // read from the drive's tag 1290
     }
     void TearDown() override
     {
-        oism_stop(nullptr);
-        oism_forget_params();
-        server.Stop();
+        ExchangeDialogTest::TearDown();
         kfn_state.marking_mode = -1;
-        FiscalTest::TearDown();
     }
     // A marking drive (FFD 1.2, tag 1290 bit 0x100) whose OISM record points
     // at srvsim.
@@ -59,16 +53,6 @@ protected:
               std::to_string(server.Port()) + "\ndrive oism-times 60 5 5\n");
     }
     size_t Waiting() { return kktsim::NoticesWaiting(sim->Drive()); }
-    // The last box with the title: "title|text" (UTF-8), or "".
-    std::string Box(const std::string &title)
-    {
-        std::string found;
-        for (const std::string &b : Boxes())
-            if (b.rfind(title + "|", 0) == 0)
-                found = b;
-        return found;
-    }
-    SrvsimProcess server;
 };
 
 TEST_F(OismDialog, EveryWaitingNotificationIsSentAndTheBoxSaysSo)
