@@ -17,10 +17,10 @@
 #include "TMCommand.h"
 #include "vuEvent.h"
 #include "vuForm.h"
-#include "vuViewObject.h"
+#include "vuMultiLine.h"
 #include "widget_text.h"
 
-#include <string.h>
+#include <string>
 
 namespace {
 
@@ -36,6 +36,33 @@ void failure(vuForm *form, const char *text)
 {
     line(form, text);
     OsBeep(4, 200);
+}
+
+// The closing boxes: both show the log in font 0 with an OK button, the
+// completed one closes by itself after a while.
+const uint16_t kBoxFlags = MB_OK | MB_FONT0;
+const uint32_t kDoneBoxMs = 3000;
+
+// The log as the closing box shows it: whole where the box's text holds
+// all of its lines as the box breaks them (as many as the log field itself
+// keeps of a field that high); else only its newest whole lines, as many as
+// that, so that the outcome (the last line) stays in view.
+std::string boxText(vuUI *ui, const char *title, const char *log)
+{
+    std::string text = log ? log : "";
+    vuForm *probe = build_message_box(ui, title, "", kBoxFlags, 0);
+    vuMultiLine *msg = probe ? dynamic_cast<vuMultiLine *>(probe->GetByName("msg")) : nullptr;
+    if (msg) {
+        const int capacity = info_panel_capacity(msg->GetHeight());
+        msg->SetValue(text.c_str());
+        size_t end;
+        while (msg->GetLineCount() > capacity && (end = text.find('\n')) != std::string::npos) {
+            text.erase(0, end + 1);
+            msg->SetValue(text.c_str());
+        }
+    }
+    delete probe;
+    return text;
 }
 
 } // namespace
@@ -107,30 +134,14 @@ int ofd_exchange_dialog(vuUI *ui, unsigned count, mxml_node_t *section)
     const int state = dialog.run(ofd_dialog_event);
     kfn_ofd_waiting();
     status_line_waiting(ui);
-    const char *info = widget_text(dialog.field("info"));
-    // The box shows the log's last lines, as many as it holds, so that the
-    // outcome (the last line) is in view; it stays until the user has read it.
-    const uint16_t flags = state < 0 ? MB_OK | MB_ALERT | MB_FONT0 : MB_OK | MB_FONT0;
-    const char *title = state < 0 ? "ОБМЕН ПРЕРВАН" : "ОБМЕН ЗАВЕРШЕН";
-    char tail[4096];
-    str_copy(tail, info ? info : "", sizeof tail);
-    if (vuForm *probe = build_message_box(ui, title, "", flags, 0)) {
-        vuViewObject *msg = dynamic_cast<vuViewObject *>(probe->GetByName("msg"));
-        const int capacity = info_panel_capacity(msg ? msg->GetHeight() : 0);
-        delete probe;
-        int lines = 1;
-        for (const char *p = tail; *p; ++p)
-            lines += *p == '\n';
-        char *start = tail;
-        for (; lines > capacity && capacity > 0; --lines) {
-            char *nl = strchr(start, '\n');
-            if (!nl)
-                break;
-            start = nl + 1;
-        }
-        memmove(tail, start, strlen(start) + 1);
+    const char *log = widget_text(dialog.field("info"));
+    if (state < 0) {
+        const char *title = "ОБМЕН ПРЕРВАН";
+        message_box(ui, title, boxText(ui, title, log).c_str(), kBoxFlags | MB_ALERT);
+    } else {
+        const char *title = "ОБМЕН ЗАВЕРШЕН";
+        run_message_box_ex(ui, title, boxText(ui, title, log).c_str(), kBoxFlags, kDoneBoxMs, nullptr);
     }
-    message_box(ui, title, tail, flags);
     dialog.close();
     ofd_stop(ui);
     return state;

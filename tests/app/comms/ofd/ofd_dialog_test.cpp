@@ -1,8 +1,8 @@
 // The exchange dialog in the toolkit's own UI thread: the callback steps the
 // documents to srvsim (a process of its own) and writes the answers into
 // kktsim's drive model; the dialog ends with the collected lines in a box.
-#include "FiscalFixture.h"
-#include "SrvsimProcess.h"
+#include "ExchangeDialogFixture.h"
+#include "OfdFixture.h"
 
 #include "KktDriveOfd.h"
 #include "conn_api.h"
@@ -12,33 +12,27 @@
 #include "ofd_dialog.h"
 #include "ofd_worker.h"
 #include "settings.h"
+#include "ui_values.h"
 #include "vuForm.h"
+#include "vuMultiLine.h"
 #include "vuViewObject.h"
+
+#include <algorithm>
 
 namespace {
 
-using fiscaltest::FiscalTest;
 using fiscaltest::Step;
 using shelltest::KEY_CANCEL;
 using shelltest::KEY_ENTER;
 
-class OfdDialog : public FiscalTest {
+class OfdDialog : public exchangetest::ExchangeDialogTest {
 protected:
+    OfdDialog() : ExchangeDialogTest(ofdtest::kOfdSide) {}
+
     void SetUp() override
     {
-        FiscalTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ofd_forget_params();
-        strcpy(kfn_state.fn_number, "9999078900012345");
+        ExchangeDialogTest::SetUp();
         kfn_state.ffd_version = 2;
-    }
-    void TearDown() override
-    {
-        ofd_stop(nullptr);
-        ofd_forget_params();
-        server.Stop();
-        FiscalTest::TearDown();
     }
     void Serve(const std::string &scenario, const std::string &drive)
     {
@@ -47,16 +41,6 @@ protected:
         Drive(drive + "drive ofd-port " + std::to_string(server.Port()) + "\ndrive ofd-times 60 5 5\n");
     }
     size_t Waiting() { return sim->Drive().ofd.documents.size(); }
-    // The last box with the title: "title|text" (UTF-8), or "".
-    std::string Box(const std::string &title)
-    {
-        std::string found;
-        for (const std::string &b : Boxes())
-            if (b.rfind(title + "|", 0) == 0)
-                found = b;
-        return found;
-    }
-    SrvsimProcess server;
 };
 
 TEST_F(OfdDialog, EveryWaitingDocumentIsSentAndTheBoxSaysSo)
@@ -76,7 +60,7 @@ TEST_F(OfdDialog, EveryWaitingDocumentIsSentAndTheBoxSaysSo)
 }
 
 // Twelve documents make a log longer than the result box: the box shows
-// its last lines, the outcome among them, and waits for OK.
+// its last lines, the outcome among them, and closes by itself.
 TEST_F(OfdDialog, TheResultBoxOfALongLogShowsItsOutcome)
 {
     Serve("", "drive ofd-documents 12\n");
@@ -96,8 +80,106 @@ TEST_F(OfdDialog, TheResultBoxOfALongLogShowsItsOutcome)
     delete box;
     EXPECT_LE(static_cast<int>(std::count(last.begin(), last.end(), '\n')) + 1, holds) << last;
     std::vector<servicetest::Entry> shown = Trace("msgbox");
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().Get("timeout"), "0") << "the box waits for the user";
+    auto done = std::find_if(shown.rbegin(), shown.rend(),
+                             [](const servicetest::Entry &e) { return e.Get("title") == u8"ОБМЕН ЗАВЕРШЕН"; });
+    ASSERT_NE(done, shown.rend());
+    EXPECT_EQ(done->Get("timeout"), "3000") << "the box closes by itself";
+}
+
+// The closing box: "ОБМЕН ЗАВЕРШЕН" closes by itself after 3 s, "ОБМЕН
+// ПРЕРВАН" in alert colours waits for OK; each shows the whole log where the
+// box holds it, else its newest lines, as many as the box shows once it has
+// broken the long ones, down to the outcome. The status line is shown again
+// with what is left.
+TEST_F(OfdDialog, TheClosingBoxShowsTheLogWithItsOutcomeInView)
+{
+    const std::string refusal = u8"ДОКУМЕНТ НЕ ПРИНЯТ: НЕВЕРНЫЙ ФОРМАТ РЕКВИЗИТА 1040 И ЕЩЕ ДВУХ РЕКВИЗИТОВ";
+    const struct {
+        const char *what;
+        std::string server;
+        int documents;
+        bool breakOff;
+        const char *title;
+        const char *flags;
+        const char *timeout;
+        int state;
+        const char *first; // the log's first line, shown (null: not fixed)
+        const char *last;  // its last line (null: not fixed)
+        const char *wait;
+    } cases[] = {
+        {"all sent", "", 2, false, u8"ОБМЕН ЗАВЕРШЕН", "17", "3000", 1, u8"НАЧАТА ОТПРАВКА ДОКУМЕНТА 2 [",
+         u8"ВСЕ ДОКУМЕНТЫ ОТПРАВЛЕНЫ", "|-"},
+        {"broken off", "fault ofd reset\n", 1, true, u8"ОБМЕН ПРЕРВАН", "25", "0", -1,
+         u8"НАЧАТА ОТПРАВКА ДОКУМЕНТА 1 [", nullptr, "1|framed"},
+        {"the OFD's long refusals", "ofd-error 3 " + refusal + " times 7\n", 1, false, u8"ОБМЕН ЗАВЕРШЕН", "17",
+         "3000", 1, nullptr, u8"ВСЕ ДОКУМЕНТЫ ОТПРАВЛЕНЫ", "|-"},
+    };
+    Drive("drive ofd-times 60 5 5\n");
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.Stop();
+        std::string error;
+        ASSERT_TRUE(server.Start(SRVSIM_PATH, root + "/srvsim" + std::to_string(++run), c.server, &error)) << error;
+        ofd_forget_params();
+        sim->UpdateDrive([&](kktsim::DriveState &d) {
+            std::string why;
+            bool known = false;
+            kktsim::OfdDriveLine("ofd-port", std::to_string(server.Port()), d, why, known);
+            kktsim::OfdDriveLine("ofd-documents", std::to_string(c.documents), d, why, known);
+        });
+        const size_t boxes = Trace("msgbox").size();
+        if (c.breakOff)
+            Script({Step("common_dlg_ofd.xml", {KEY_CANCEL}, [this] { EXPECT_TRUE(server.WaitFor("close", 2)); }),
+                    Step(c.title, {KEY_ENTER})});
+        else
+            // The box closes by itself: the worker's stop notice follows it.
+            Script({Step("common_dlg_ofd.xml"), Step(c.title, {}, [&] {
+                        auto closed = [&] {
+                            std::vector<servicetest::Entry> shown = Trace("msgbox");
+                            for (size_t i = boxes; i < shown.size(); ++i)
+                                if (shown[i].Get("title") == c.title)
+                                    return i + 1 < shown.size();
+                            return false;
+                        };
+                        if (!testtime::Eventually(closed, 10000)) {
+                            ADD_FAILURE() << "the box did not close by itself";
+                            Key(KEY_ENTER);
+                        }
+                    })});
+        EXPECT_EQ(ofd_exchange_dialog(ui, static_cast<unsigned>(c.documents), nullptr), c.state);
+        EndScript();
+        EXPECT_EQ(WaitShown(), c.wait);
+
+        std::vector<servicetest::Entry> shown = Trace("msgbox");
+        shown.erase(shown.begin(), shown.begin() + static_cast<long>(boxes));
+        auto box = std::find_if(shown.begin(), shown.end(), [&](const servicetest::Entry &e) {
+            return e.Get("title") == c.title;
+        });
+        ASSERT_NE(box, shown.end());
+        EXPECT_EQ(box->Get("flags"), c.flags);
+        EXPECT_EQ(box->Get("timeout"), c.timeout);
+        const std::string text = box->Get("text");
+        if (c.first) {
+            EXPECT_EQ(text.rfind(c.first, 0), 0u) << "the whole log: " << text;
+        }
+        if (c.last) {
+            const std::string last = c.last;
+            ASSERT_GE(text.size(), last.size());
+            EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
+        }
+        // As the box breaks the text, no more lines than it holds.
+        char cp1251[4096], title[64];
+        utf8_to_cp1251(text.c_str(), cp1251, sizeof cp1251);
+        utf8_to_cp1251(c.title, title, sizeof title);
+        vuForm *probe = build_message_box(ui, title, cp1251, MB_OK | MB_FONT0, 0);
+        ASSERT_NE(probe, nullptr);
+        vuMultiLine *msg = dynamic_cast<vuMultiLine *>(probe->GetByName("msg"));
+        ASSERT_NE(msg, nullptr);
+        msg->SetValue(cp1251);
+        EXPECT_LE(msg->GetLineCount(), (msg->GetHeight() - 4) / 8 - 1) << text;
+        delete probe;
+    }
 }
 
 // A server that fails every time: each tick sends the document again with a
