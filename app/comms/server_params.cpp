@@ -6,7 +6,6 @@
 #include "TMCommand.h"
 #include "kfn_run.h"
 #include "kfn_state.h"
-#include "key_service.h"
 #include "error_box.h"
 #include "message_box.h"
 #include "scoped_dialog.h"
@@ -25,6 +24,8 @@ const int kTimeoutMs = 5000;
 // The key service's record is written with these time-outs whatever the
 // dialog shows.
 const uint16_t kKeysTimeout = 30;
+// The most of the key service's address that is read.
+const uint32_t kAddressBytes = 256;
 // The longest texts of the period and of the two time-outs that the dialog
 // shows from the controller.
 const size_t kPeriodShown = 5, kTimeoutShown = 4;
@@ -61,9 +62,11 @@ bool readsAsZero(const char *text)
     return !server_field_number(text, &v) || v == 0;
 }
 
-// The key service's address as the drive names it (0x9E sub-command 1),
-// asked without the runner: host empty and port 0 when it names none.
-void readKeyServiceAddress(char *host, uint16_t *port)
+// The key service's address as the drive names it (0x9E sub-command 1: the
+// hexadecimal text of an address "SCHEME://HOST:PORT", of which the first
+// 256 bytes are read), asked without the runner: host empty and port 0 when
+// it names none.
+void readKeyServiceAddress(char *host, size_t size, uint16_t *port)
 {
     host[0] = '\0';
     *port = 0;
@@ -72,46 +75,47 @@ void readKeyServiceAddress(char *host, uint16_t *port)
         return;
     uint32_t len = 0;
     const char *field = cmd.FieldAt(5, &len);
-    if (field)
-        asokp_parse_address(field, len, host, port);
+    if (!field)
+        return;
+    char text[kAddressBytes + 1] = "";
+    HexToBytes(field, len < 2 * kAddressBytes ? len : 2 * kAddressBytes, reinterpret_cast<uint8_t *>(text));
+    parse_server_url(text, host, size, port);
 }
 
-// Fills the fields from the controller's record; the number of values it
-// supplied (host non-empty, each word non-zero).
+// Fills the fields from the controller's record; the number of values the
+// controller supplied (host non-empty, each word non-zero).
 int presetFromController(vuUI *ui, ServerKind kind, vuObject *const *fields)
 {
-    char keyHost[sizeof(server_link::host)] = "";
+    char keyHost[SERVER_HOST_SIZE] = "";
     uint16_t keyPort = 0;
     if (kind == SERVER_KEYS)
-        readKeyServiceAddress(keyHost, &keyPort);
+        readKeyServiceAddress(keyHost, sizeof keyHost, &keyPort);
 
     TMCommand cmd;
     int built = kind == SERVER_OFD ? cmd.OFDGetParam() : cmd.GetServer(kind == SERVER_OISM ? 1 : 2);
     if (built <= 0 || kfn_exec(ui, &cmd, kTimeoutMs) != 0)
         return 0;
-    int known = 0;
     char host[SERVER_HOST_SIZE] = "";
     if (keyHost[0])
         str_copy(host, keyHost, sizeof host);
     else
         cmd.FieldText1251(9, host, sizeof host);
+    uint16_t port = keyPort ? keyPort : static_cast<uint16_t>(cmd.FieldWord(5));
+    int known = (host[0] != '\0') + (port != 0);
     // The OFD and OISM exchanges reach the settings' own host or port where
-    // they name one: that is what the dialog shows.
-    uint16_t usedPort = static_cast<uint16_t>(cmd.FieldWord(5));
+    // they name one: that is what the dialog shows. The controller still
+    // lacks what it did not supply.
     if (kind == SERVER_OFD || kind == SERVER_OISM)
         settings_exchange_address(kind == SERVER_OFD ? settings_ofd_node() : settings_oism_node(), host, sizeof host,
-                                  &usedPort);
-    if (host[0]) {
+                                  &port);
+    if (host[0])
         widget_set_text(fields[F_ADDR], host);
-        ++known;
-    }
     for (int f = F_PORT; f <= F_SEND; ++f) {
-        uint16_t value = cmd.FieldWord(static_cast<uint32_t>(5 + f - F_PORT));
-        if (f == F_PORT)
-            value = keyPort ? keyPort : usedPort;
+        uint16_t value = f == F_PORT ? port : cmd.FieldWord(static_cast<uint32_t>(5 + f - F_PORT));
         char text[8];
         str_format(text, sizeof text, "%u", static_cast<unsigned>(value));
-        known += value != 0;
+        if (f != F_PORT)
+            known += value != 0;
         size_t shown = f == F_PORT ? sizeof text : f == F_PERIOD ? kPeriodShown : kTimeoutShown;
         if (strlen(text) <= shown)
             widget_set_text(fields[f], text);

@@ -217,6 +217,53 @@ TEST_F(ServerDialogTest, CancelAsksWhileTheControllerLacksValues)
     EXPECT_EQ(settings_get("CmdOFDParam", "URL"), nullptr);
 }
 
+// The settings' OFD section names the port the exchange uses, and the
+// dialog shows it; the controller still lacks it, so Cancel asks.
+TEST_F(ServerDialogTest, CancelAsksWhileOnlyTheSettingsNameAValue)
+{
+    Drive("drive ofd-host 10.0.0.5\ndrive ofd-port 0\ndrive ofd-times 60 30 30\n");
+    mxml_node_t *shift = settings_node("shift");
+    if (!shift)
+        shift = mxmlNewElement(settings_root(), "shift");
+    mxml_node_t *ofd = settings_node("shift/ofd");
+    if (!ofd)
+        ofd = mxmlNewElement(shift, "ofd");
+    mxmlElementSetAttr(ofd, "port", "4321");
+    size_t box = Trace("msgbox").size();
+    Script({{kOfdDialog, {KEY_CANCEL}}, {u8"ВНИМАНИЕ", {KEY_CANCEL}}});
+    CmdOFDParam(ui, "ПАРАМЕТРЫ ОФД");
+    EndScript();
+    EXPECT_EQ(Asked(box), std::vector<std::string>{u8"ВНИМАНИЕ|ПАРАМЕТРЫ НЕ СОХРАНЕНЫ В КФН!!!\nПРОДОЛЖИТЬ?"});
+    std::vector<std::string> taken = Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "66"), 0);
+}
+
+// The drive's key-service address is read with any scheme and rest; one
+// that is no address leaves the host and port of the drive's record.
+TEST_F(ServerDialogTest, KeyServiceAddressOfAnyScheme)
+{
+    const struct {
+        const char *address;
+        const char *host;
+        const char *port; // the word written, low byte first
+    } cases[] = {
+        // First: each save writes the record.
+        {"keys.example:26101", "stale.example", "E803"},
+        {"ssl://keys.example:443/okp", "keys.example", "BB01"},
+        {"tcp://10.1.2.3:31101", "10.1.2.3", "7D79"},
+    };
+    Drive("drive keys-server stale.example 1000\ndrive keys-times 60 20 20\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        sim->UpdateDrive([&](kktsim::DriveState &d) { d.keys.address = c.address; });
+        Script({{kKeysDialog, {KEY_ENTER}}, {u8"ВНИМАНИЕ", {KEY_ENTER}}});
+        CmdASOKPParam(ui, "СЕРВЕР АС ОКП");
+        EndScript();
+        EXPECT_EQ(LastFields(sim->JournalPath(), "66"),
+                  (std::vector<std::string>{c.port, "1E00", "1E00", "1E00", c.host, "02"}));
+    }
+}
+
 TEST_F(ServerDialogTest, EntriesKeptWhenTheControllerRefusesThem)
 {
     Drive("drive ofd-host ofd.example\ndrive ofd-port 7777\nanswer 66 error=19\n");
