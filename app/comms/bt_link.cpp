@@ -191,6 +191,32 @@ void field(char *out, size_t size, const char *in, size_t inSize)
     out[n] = '\0';
 }
 
+// A connected event of either kind (PAN, SPP): with status 0 the event is
+// kept and the link is up, else it is down.
+template <typename Event>
+int keepConnected(void *record, Event &kept)
+{
+    if (record && eventStatus(record) == 0) {
+        memcpy(&kept, record, sizeof kept);
+        bt_events.bt_connected.store(1, std::memory_order_release);
+    } else {
+        bt_events.bt_connected.store(0);
+    }
+    return 0;
+}
+
+// A scan result of either kind (PAN, BR/EDR): kept whole, then the scan is
+// done.
+template <typename Result>
+int keepScan(void *record, Result &kept)
+{
+    if (record) {
+        memcpy(&kept, record, sizeof kept);
+        bt_events.bt_scan_done.store(1, std::memory_order_release);
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---- callbacks -------------------------------------------------------------
@@ -215,13 +241,7 @@ int bt_on_security_confirm(void *record)
 
 int bt_on_pan_connect(void *record)
 {
-    if (record && eventStatus(record) == 0) {
-        memcpy(&bt_events.pan_connected, record, sizeof bt_events.pan_connected);
-        bt_events.bt_connected.store(1, std::memory_order_release);
-    } else {
-        bt_events.bt_connected.store(0);
-    }
-    return 0;
+    return keepConnected(record, bt_events.pan_connected);
 }
 
 int bt_on_pan_reset(void *)
@@ -232,22 +252,12 @@ int bt_on_pan_reset(void *)
 
 int bt_on_pan_scan_list(void *record)
 {
-    if (record) {
-        memcpy(&bt_events.pan_scan, record, sizeof bt_events.pan_scan);
-        bt_events.bt_scan_done.store(1, std::memory_order_release);
-    }
-    return 0;
+    return keepScan(record, bt_events.pan_scan);
 }
 
 int bt_on_bredr_connect(void *record)
 {
-    if (record && eventStatus(record) == 0) {
-        memcpy(&bt_events.spp_connected, record, sizeof bt_events.spp_connected);
-        bt_events.bt_connected.store(1, std::memory_order_release);
-    } else {
-        bt_events.bt_connected.store(0);
-    }
-    return 0;
+    return keepConnected(record, bt_events.spp_connected);
 }
 
 int bt_on_bredr_disconnect(void *record)
@@ -264,11 +274,7 @@ int bt_on_bredr_disconnect(void *record)
 
 int bt_on_bredr_scan_list(void *record)
 {
-    if (record) {
-        memcpy(&bt_events.bredr_scan, record, sizeof bt_events.bredr_scan);
-        bt_events.bt_scan_done.store(1, std::memory_order_release);
-    }
-    return 0;
+    return keepScan(record, bt_events.bredr_scan);
 }
 
 // ---- the binding -------------------------------------------------------------
@@ -462,10 +468,16 @@ int bt_choose_device(const char *const *names, int count, int *index)
     vuUI *ui = vuUI::GetUI();
     if (ui && names && count > 0) {
         vuMenu *menu = conn_menu_new("ВЫБОР BLUETOOTH");
-        // The menu numbers the rows itself; a name too long for its row
-        // ends in "..." inside it.
-        for (int i = 0; i < count; ++i)
-            menu->AddItem(names[i] ? names[i] : "", nullptr, 0, 1);
+        // Each row carries its number, for every count of devices; the
+        // menu draws none of its own beside the rows, which it would do for
+        // up to nine (digits still choose those). A name too long for its
+        // row ends in "..." inside it.
+        menu->ClearOption(VU_MO_ACCEL);
+        for (int i = 0; i < count; ++i) {
+            char row[50];
+            str_format(row, sizeof row, "%d %s", i + 1, names[i] ? names[i] : "");
+            menu->AddItem(row, nullptr, 0, 1);
+        }
         ListPage page(ui, menu);
         menu_fit_rows(menu);
         int selected = static_cast<int>(page.choose()) - 1;

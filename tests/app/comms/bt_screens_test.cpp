@@ -15,6 +15,7 @@
 #include "bt_link.h"
 #include "conn_record.h"
 #include "ext_mode.h"
+#include "vuMenu.h"
 
 namespace commstest {
 namespace {
@@ -149,6 +150,39 @@ TEST_F(BtScreensTest, EveryPanFailureHasItsBoxAndClosesTheModule)
     }
 }
 
+// However many devices (up to the 32 of a scan), every row of the chooser
+// carries its number once: in its text, the menu drawing none beside it.
+TEST_F(BtScreensTest, EveryChooserRowCarriesItsNumberOnce)
+{
+    for (int count : {1, 9, 10, 32}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> names;
+        for (int i = 1; i <= count; ++i)
+            names.push_back("Device " + std::to_string(i));
+        std::vector<const char *> list;
+        for (const std::string &n : names)
+            list.push_back(n.c_str());
+        std::vector<std::string> texts;
+        bool numbersBeside = true;
+        Script({Step(kChooser, {KEY_CANCEL}, [&] {
+            vuMenu *menu = dynamic_cast<vuMenu *>(ui->modalForm.load());
+            ASSERT_NE(menu, nullptr);
+            numbersBeside = menu->IsOption(VU_MO_ACCEL) != 0;
+            for (vuViewObject *o = menu->GetFirst(); o; o = menu->GetNext(o))
+                if (vuMenuItem *row = dynamic_cast<vuMenuItem *>(o))
+                    texts.push_back(row->GetText());
+        })});
+        int index = 5;
+        EXPECT_EQ(bt_choose_device(list.data(), count, &index), -1);
+        EndScript();
+        EXPECT_EQ(index, -1);
+        EXPECT_FALSE(numbersBeside);
+        ASSERT_EQ(texts.size(), names.size());
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(texts[static_cast<size_t>(i)], std::to_string(i + 1) + " " + names[static_cast<size_t>(i)]);
+    }
+}
+
 TEST_F(BtScreensTest, PanChooserTakesTheChosenDeviceAndItsCancelEndsQuietly)
 {
     Control("device AA:BB:CC:DD:EE:01 Office\ndevice AA:BB:CC:DD:EE:02 Laptop\n"
@@ -158,8 +192,8 @@ TEST_F(BtScreensTest, PanChooserTakesTheChosenDeviceAndItsCancelEndsQuietly)
     strcpy(r.bt_pin, "1234");
     r.bt_scan_time = 20;
     EXPECT_EQ(Run({{kChooser, {DigitKey('2')}}}, [&] { return bt_connect_pan(ui, &r); }), 0);
-    // The menu numbers the rows; the texts are the names, a long one ending
-    // in "..." within its row.
+    // Each row is its number and the name, a long one ending in "..."
+    // within its row.
     std::vector<jsonl::Json> rows;
     for (const auto &e : Trace("screen")) {
         jsonl::Json screen;
@@ -169,10 +203,10 @@ TEST_F(BtScreensTest, PanChooserTakesTheChosenDeviceAndItsCancelEndsQuietly)
                     rows.push_back(item);
     }
     ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(jsonl::Text(rows[0], "label"), "Office");
-    EXPECT_EQ(jsonl::Text(rows[1], "label"), "Laptop");
+    EXPECT_EQ(jsonl::Text(rows[0], "label"), "1 Office");
+    EXPECT_EQ(jsonl::Text(rows[1], "label"), "2 Laptop");
     const std::string cut = jsonl::Text(rows[2], "label");
-    EXPECT_EQ(cut.rfind("Receipt printer", 0), 0u) << cut;
+    EXPECT_EQ(cut.rfind("3 Receipt print", 0), 0u) << cut;
     EXPECT_EQ(cut.substr(cut.size() - 3), "...") << cut;
     for (const jsonl::Json &row : rows)
         EXPECT_LE(jsonl::Number(row, "tw"), jsonl::Number(row, "w")) << jsonl::Text(row, "label");
