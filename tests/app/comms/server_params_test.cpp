@@ -111,6 +111,16 @@ protected:
         return out;
     }
     std::string Saved() { return ReadFile("data/kktsettings.xml"); }
+    // The settings' section of the OFD exchange ("shift/ofd"), made when
+    // missing.
+    mxml_node_t *ExchangeSection()
+    {
+        mxml_node_t *shift = settings_node("shift");
+        if (!shift)
+            shift = mxmlNewElement(settings_root(), "shift");
+        mxml_node_t *ofd = settings_node("shift/ofd");
+        return ofd ? ofd : mxmlNewElement(shift, "ofd");
+    }
     // The boxes but the runner's wait notices.
     std::vector<std::string> Asked(size_t from)
     {
@@ -155,12 +165,7 @@ TEST_F(ServerDialogTest, OfdValuesReadWrittenAndKept)
 TEST_F(ServerDialogTest, OfdAddressShownIsTheOneTheExchangeUses)
 {
     Drive("drive ofd-host 10.0.0.5\ndrive ofd-port 0\ndrive ofd-times 60 30 30\n");
-    mxml_node_t *shift = settings_node("shift");
-    if (!shift)
-        shift = mxmlNewElement(settings_root(), "shift");
-    mxml_node_t *ofd = settings_node("shift/ofd");
-    if (!ofd)
-        ofd = mxmlNewElement(shift, "ofd");
+    mxml_node_t *ofd = ExchangeSection();
     mxmlElementSetAttr(ofd, "host", "127.0.0.1");
     mxmlElementSetAttr(ofd, "port", "4321");
     Script({{kOfdDialog, {KEY_ENTER}}, {u8"ВНИМАНИЕ", {KEY_ENTER}}});
@@ -222,12 +227,7 @@ TEST_F(ServerDialogTest, CancelAsksWhileTheControllerLacksValues)
 TEST_F(ServerDialogTest, CancelAsksWhileOnlyTheSettingsNameAValue)
 {
     Drive("drive ofd-host 10.0.0.5\ndrive ofd-port 0\ndrive ofd-times 60 30 30\n");
-    mxml_node_t *shift = settings_node("shift");
-    if (!shift)
-        shift = mxmlNewElement(settings_root(), "shift");
-    mxml_node_t *ofd = settings_node("shift/ofd");
-    if (!ofd)
-        ofd = mxmlNewElement(shift, "ofd");
+    mxml_node_t *ofd = ExchangeSection();
     mxmlElementSetAttr(ofd, "port", "4321");
     size_t box = Trace("msgbox").size();
     Script({{kOfdDialog, {KEY_CANCEL}}, {u8"ВНИМАНИЕ", {KEY_CANCEL}}});
