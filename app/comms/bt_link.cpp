@@ -491,6 +491,30 @@ int bt_choose_device(const char *const *names, int count, int *index)
 
 // ---- the links --------------------------------------------------------------
 
+namespace {
+
+// The user chooses one of the count devices of a scan result of either kind
+// (PAN, BR/EDR): its address and name, or false when nothing was chosen.
+template <typename Scan>
+bool chooseScanned(const Scan &scan, int count, char *addr, size_t addrSize, char *name, size_t nameSize)
+{
+    char names[OS_BT_SCAN_MAX][sizeof scan.Devices[0].Name + 1];
+    const char *rows[OS_BT_SCAN_MAX];
+    for (int i = 0; i < count; ++i) {
+        field(names[i], sizeof names[i], scan.Devices[i].Name, sizeof scan.Devices[i].Name);
+        rows[i] = names[i];
+    }
+    int chosen = kNone;
+    if (bt_choose_device(rows, count, &chosen) < 0)
+        return false;
+    field(addr, addrSize, scan.Devices[chosen].Addr, sizeof scan.Devices[chosen].Addr);
+    field(name, nameSize, scan.Devices[chosen].Name, sizeof scan.Devices[chosen].Name);
+    return true;
+}
+
+} // namespace
+
+
 int bt_init(vuUI *ui)
 {
     char name[64];
@@ -536,17 +560,8 @@ int bt_connect_spp(vuUI *ui, conn_record *record)
             }
         }
     } else {
-        char names[OS_BT_SCAN_MAX][sizeof scan.Devices[0].Name + 1];
-        const char *rows[OS_BT_SCAN_MAX];
-        for (int i = 0; i < count; ++i) {
-            field(names[i], sizeof names[i], scan.Devices[i].Name, sizeof scan.Devices[i].Name);
-            rows[i] = names[i];
-        }
-        int chosen = kNone;
-        if (bt_choose_device(rows, count, &chosen) < 0)
+        if (!chooseScanned(scan, count, addr, sizeof addr, devName, sizeof devName))
             return kNone;
-        field(addr, sizeof addr, scan.Devices[chosen].Addr, sizeof scan.Devices[chosen].Addr);
-        field(devName, sizeof devName, scan.Devices[chosen].Name, sizeof scan.Devices[chosen].Name);
     }
 
     box(ui, name, MB_NOWAIT, "MAC: %s\nName: %s\nСоединение...", addr, devName);
@@ -617,17 +632,8 @@ int bt_connect_pan(vuUI *ui, conn_record *record)
             error_box_f(ui, "Bluetooth устройства не найдены!");
             return kFailed;
         }
-        char names[OS_BT_SCAN_MAX][sizeof scan.Devices[0].Name + 1];
-        const char *rows[OS_BT_SCAN_MAX];
-        for (int i = 0; i < count; ++i) {
-            field(names[i], sizeof names[i], scan.Devices[i].Name, sizeof scan.Devices[i].Name);
-            rows[i] = names[i];
-        }
-        int chosen = kNone;
-        if (bt_choose_device(rows, count, &chosen) < 0)
+        if (!chooseScanned(scan, count, addr, sizeof addr, devName, sizeof devName))
             return kFailed;
-        field(addr, sizeof addr, scan.Devices[chosen].Addr, sizeof scan.Devices[chosen].Addr);
-        field(devName, sizeof devName, scan.Devices[chosen].Name, sizeof scan.Devices[chosen].Name);
     }
 
     OsPanConnectParam request;

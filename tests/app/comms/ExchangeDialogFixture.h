@@ -12,6 +12,7 @@
 
 #include <mxml.h>
 
+#include "settings.h"
 #include "ui_loader.h"
 #include "vuStatusLine.h"
 #include "vuTextObject.h"
@@ -53,6 +54,18 @@ protected:
             if (b.rfind(title + "|", 0) == 0)
                 found = b;
         return found;
+    }
+    // An Ethernet link on loopback with its carrier up, configured as the
+    // connection "lan": its settings section, or null.
+    mxml_node_t *ConfiguredLink()
+    {
+        const std::string carrier = root + "/sys/class/net/eth1";
+        if (system(("mkdir -p " + carrier + " && echo 1 >" + carrier + "/carrier").c_str()) != 0)
+            return nullptr;
+        mxml_node_t *section = mxmlNewElement(settings_root(), "connections");
+        mxmlLoadString(section, "<conn name='lan' type='ETH1' dhcp='0' ip='127.0.0.1' mask='255.0.0.0'/>",
+                       MXML_OPAQUE_CALLBACK);
+        return section;
     }
     // The status line's "wait" object: its text (UTF-8) and whether it is
     // framed, as "text|framed" or "text|-"; "hidden" while the line is.

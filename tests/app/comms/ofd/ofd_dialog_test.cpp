@@ -232,12 +232,7 @@ TEST_F(OfdDialog, TheMenuItemSaysWhenNothingWaits)
 
 TEST_F(OfdDialog, TheMenuItemSendsOverTheConfiguredLink)
 {
-    ASSERT_EQ(system(("mkdir -p " + root + "/sys/class/net/eth1 && echo 1 >" + root + "/sys/class/net/eth1/carrier")
-                         .c_str()),
-              0);
-    mxml_node_t *section = mxmlNewElement(settings_root(), "connections");
-    mxmlLoadString(section, "<conn name='lan' type='ETH1' dhcp='0' ip='127.0.0.1' mask='255.0.0.0'/>",
-                   MXML_OPAQUE_CALLBACK);
+    ASSERT_NE(ConfiguredLink(), nullptr);
     Serve("", "drive ofd-documents 2\n");
     Script({Step("common_dlg_ofd.xml"), Step(u8"ОБМЕН ЗАВЕРШЕН", {KEY_ENTER})});
     send_waiting_documents(ui, u8"ОТПРАВИТЬ В ОФД");
@@ -252,12 +247,8 @@ TEST_F(OfdDialog, TheMenuItemSendsOverTheConfiguredLink)
 // end, one that was up stays up; without a link nothing is read.
 TEST_F(OfdDialog, TheEntryWithoutAMenuKeepsALinkThatWasUp)
 {
-    ASSERT_EQ(system(("mkdir -p " + root + "/sys/class/net/eth1 && echo 1 >" + root + "/sys/class/net/eth1/carrier")
-                         .c_str()),
-              0);
-    mxml_node_t *section = mxmlNewElement(settings_root(), "connections");
-    mxmlLoadString(section, "<conn name='lan' type='ETH1' dhcp='0' ip='127.0.0.1' mask='255.0.0.0'/>",
-                   MXML_OPAQUE_CALLBACK);
+    mxml_node_t *section = ConfiguredLink();
+    ASSERT_NE(section, nullptr);
     Serve("", "drive ofd-documents 2\n");
     ASSERT_EQ(conn_is_up(), 0);
     Script({Step("common_dlg_ofd.xml"), Step(u8"ОБМЕН ЗАВЕРШЕН", {KEY_ENTER})});

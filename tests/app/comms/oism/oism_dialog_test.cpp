@@ -149,12 +149,7 @@ TEST_F(OismDialog, WithoutAServerRecordTheExchangeDoesNotStart)
 // notifications go over the configured link and the drive's count is 0.
 TEST_F(OismDialog, TheMenuItemSendsTheNotificationsOverTheConfiguredLink)
 {
-    ASSERT_EQ(system(("mkdir -p " + root + "/sys/class/net/eth1 && echo 1 >" + root + "/sys/class/net/eth1/carrier")
-                         .c_str()),
-              0);
-    mxml_node_t *section = mxmlNewElement(settings_root(), "connections");
-    mxmlLoadString(section, "<conn name='lan' type='ETH1' dhcp='0' ip='127.0.0.1' mask='255.0.0.0'/>",
-                   MXML_OPAQUE_CALLBACK);
+    ASSERT_NE(ConfiguredLink(), nullptr);
     Serve("", "drive notify 40 40\n");
     Script({Step("common_dlg_oism.xml"), Step(u8"ОБМЕН ЗАВЕРШЕН", {KEY_ENTER})});
     send_waiting_documents(ui, u8"ОТПРАВИТЬ В ОФД");
