@@ -236,8 +236,7 @@ TEST_F(Marking, TheSalesNotificationGoesWithOfdConn)
     WaitForm("kkt_menu_ofd.xml");
     Choose("kkt_menu_ofd.xml", "ofd_conn");
     WaitForm("common_dlg_ofd.xml"); // the receipt goes to the OFD first
-    WaitBox(u8"ОБМЕН ЗАВЕРШЕН");
-    Key(KEY_ENTER);
+    WaitBox(u8"ОБМЕН ЗАВЕРШЕН"); // closes by itself
     WaitForm("common_dlg_oism.xml");
     Entry done = WaitBox(u8"ОБМЕН ЗАВЕРШЕН");
     EXPECT_NE(done.Get("text").find(u8"ВСЕ ДОКУМЕНТЫ ОТПРАВЛЕНЫ"), std::string::npos) << done.Get("text");

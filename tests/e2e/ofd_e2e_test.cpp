@@ -155,7 +155,7 @@ TEST_F(CashdeskOfd, TheShiftsDocumentAndASaleReachTheOfd)
 
     Entry box = SendFromMenu(u8"ОБМЕН ЗАВЕРШЕН");
     EXPECT_NE(box.Get("text").find(u8"ВСЕ ДОКУМЕНТЫ ОТПРАВЛЕНЫ"), std::string::npos) << box.Get("text");
-    Key(KEY_ENTER);
+    // The box closes by itself.
     WaitForm("kkt_menu_ofd.xml");
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");
@@ -237,7 +237,7 @@ TEST_F(CashdeskOfd, EachFaultOfTheServerLeavesTheDocumentWaiting)
     restart("");
     Entry box = SendFromMenu(u8"ОБМЕН ЗАВЕРШЕН");
     EXPECT_NE(box.Get("text").find(u8"ВСЕ ДОКУМЕНТЫ ОТПРАВЛЕНЫ"), std::string::npos) << box.Get("text");
-    Key(KEY_ENTER);
+    // The box closes by itself.
     WaitForm("kkt_menu_ofd.xml");
     EXPECT_EQ(Waiting(), 0u);
     Key(KEY_CANCEL);

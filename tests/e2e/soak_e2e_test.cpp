@@ -225,7 +225,9 @@ protected:
             Sub("kkt_menu_ofd.xml");
             Pick("kkt_menu_ofd.xml", "ofd_conn");
             Entry box = Box({u8"ОБМЕН ЗАВЕРШЕН", u8"ОБМЕН ПРЕРВАН"}, kExchangeMs);
-            Key(KEY_ENTER);
+            // The completed exchange's box closes by itself.
+            if (box.Get("title") == u8"ОБМЕН ПРЕРВАН")
+                Key(KEY_ENTER);
             BackToMain("kkt_menu_ofd.xml");
             ++sends_;
             if (box.Get("title") == u8"ОБМЕН ЗАВЕРШЕН" &&
