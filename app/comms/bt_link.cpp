@@ -514,7 +514,6 @@ bool chooseScanned(const Scan &scan, int count, char *addr, size_t addrSize, cha
 
 } // namespace
 
-
 int bt_init(vuUI *ui)
 {
     char name[64];
