@@ -12,6 +12,7 @@
 #include "ShellFixture.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -51,6 +52,15 @@ struct Step {
     std::vector<uint16_t> keys;
     std::function<void()> before; // runs once the form is up, before the keys
 };
+
+// The steps of the parts, in order.
+inline std::vector<Step> Flow(std::initializer_list<std::vector<Step>> parts)
+{
+    std::vector<Step> out;
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
 
 // The keys of a followed by those of b.
 inline std::vector<uint16_t> Then(std::vector<uint16_t> a, const std::vector<uint16_t> &b)
@@ -154,6 +164,26 @@ protected:
     void Drive(const std::string &extra = "")
     {
         Scenario("mode normal\npaper in\ndrive registered yes\ndrive drawer 0.00\n" + extra);
+    }
+
+    // A dialog file as someone edited it: res/ becomes a copy of its own
+    // with a file for this screen size that replaces `from` by `to`.
+    void OwnRes()
+    {
+        struct stat st;
+        if (lstat("res", &st) == 0 && S_ISLNK(st.st_mode)) {
+            ASSERT_EQ(unlink("res"), 0);
+            ASSERT_EQ(system(("cp -r '" + std::string(SOURCE_DIR) + "/res' res").c_str()), 0);
+        }
+    }
+    void Edited(const std::string &file, const std::string &from, const std::string &to)
+    {
+        OwnRes();
+        std::string text = ReadFile("res/" + file);
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        std::ofstream("res/" + std::to_string(SW) + "-" + std::to_string(SH) + file) << text;
     }
 
     // Starts the key script for the screens to come.

@@ -137,15 +137,6 @@ protected:
         }
         return out;
     }
-
-    // Steps in order.
-    static std::vector<Step> Flow(std::initializer_list<std::vector<Step>> parts)
-    {
-        std::vector<Step> out;
-        for (const auto &p : parts)
-            out.insert(out.end(), p.begin(), p.end());
-        return out;
-    }
 };
 
 } // namespace

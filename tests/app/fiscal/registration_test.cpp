@@ -37,36 +37,58 @@ std::vector<uint16_t> Choose(int n)
     return keys;
 }
 
-// The data fields (from field 1) of the last request with this code.
-std::vector<std::string> lastFields(const std::string &journal, const std::string &code)
+// Pages 1 to 4 accepted as they are filled.
+std::vector<Step> Pages()
 {
-    std::vector<std::string> out;
-    for (const Entry &e : ReadJournal(journal, "in", 1)) {
-        if (e.Get("code") != code)
-            continue;
-        out.clear();
-        size_t at = e.line.find("\"fields\":[");
-        if (at == std::string::npos)
-            continue;
-        at += 10;
-        while (at < e.line.size() && e.line[at] == '"') {
-            std::string s;
-            for (++at; at < e.line.size() && e.line[at] != '"'; ++at) {
-                if (e.line[at] == '\\' && at + 1 < e.line.size())
-                    ++at;
-                s += e.line[at];
-            }
-            out.push_back(s);
-            at += 1;
-            if (at < e.line.size() && e.line[at] == ',')
-                ++at;
-        }
-    }
+    return {{kPage1, {KEY_ENTER}}, {kPage2, {KEY_ENTER}}, {kPage3, {KEY_ENTER}}, {kPage4, {KEY_ENTER}}};
+}
+
+// The FFD 1.05 and 1.1 wizard from the totals question (answered with
+// `totals`) up to its reason list.
+std::vector<Step> Ffd11Pages(uint16_t totals)
+{
+    return Flow({{{kTotalsQuestion, {totals}}}, Pages(), {{kCashier, {KEY_ENTER}}, {kRegistrationAgent, {KEY_ENTER}}}});
+}
+
+// The FFD 1.2 wizard from the totals question up to its reason list.
+std::vector<Step> Ffd12Pages(uint16_t totals)
+{
+    return Flow({{{kTotalsQuestion, {totals}}},
+                 Pages(),
+                 {{kUsage, {KEY_ENTER}}, {kCashier, {KEY_ENTER}}, {kTags12, {KEY_ENTER}}}});
+}
+
+// The five reason pages of a re-registration under FFD 1.1, each with its
+// keys (the third page's file named, it differs under FFD 1.2).
+std::vector<Step> ReasonPages(const std::vector<std::vector<uint16_t>> &keys,
+                              const char *third = "kkt_dlg_reason_1_1_3.xml")
+{
+    const char *files[] = {"kkt_dlg_reason_1_1_1.xml", "kkt_dlg_reason_1_1_2.xml", third, "kkt_dlg_reason_1_1_4.xml",
+                           "kkt_dlg_reason_1_1_5.xml"};
+    std::vector<Step> out;
+    for (size_t i = 0; i < keys.size(); ++i)
+        out.push_back({files[i], keys[i]});
     return out;
 }
 
+// The question before the command, the wait, the success box.
+std::vector<Step> Registered()
+{
+    return {{kAttention, {KEY_ENTER}}, {kWait, {}}, {kAttention, {KEY_ENTER}}};
+}
+
+const std::vector<uint16_t> kOk = {KEY_ENTER};
+
 class RegistrationTest : public FiscalTest {
 protected:
+    // A controller with this firmware and a new drive (no ffd) or one
+    // registered for that FFD; extra scenario lines after.
+    void Controller(const char *firmware, const char *ffd = nullptr, const std::string &extra = "")
+    {
+        Scenario(std::string("mode normal\npaper in\ndrive registered ") +
+                 (ffd ? std::string("yes\ndrive ffd ") + ffd : std::string("no")) + "\ndrive firmware " + firmware +
+                 "\n" + extra);
+    }
     // The controller's FFD level as the start-up read it.
     void Level(int level)
     {
@@ -90,26 +112,7 @@ protected:
         settings_set(s, "KKTmode", modes);
         settings_set(s, "Agent", "3");
     }
-    std::vector<std::string> Register04() { return lastFields(sim->JournalPath(), "04"); }
-    // A dialog file as someone edited it: res/ becomes a copy of its own
-    // with a file for this screen size that replaces `from` by `to`.
-    void OwnRes()
-    {
-        struct stat st;
-        if (lstat("res", &st) == 0 && S_ISLNK(st.st_mode)) {
-            ASSERT_EQ(unlink("res"), 0);
-            ASSERT_EQ(system(("cp -r '" + std::string(SOURCE_DIR) + "/res' res").c_str()), 0);
-        }
-    }
-    void Edited(const std::string &file, const std::string &from, const std::string &to)
-    {
-        OwnRes();
-        std::string text = ReadFile("res/" + file);
-        size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-        std::ofstream("res/" + std::to_string(SW) + "-" + std::to_string(SH) + file) << text;
-    }
+    std::vector<std::string> Register04() { return LastFields(sim->JournalPath(), "04"); }
     bool Has(const std::vector<std::string> &codes, const std::string &code)
     {
         return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -120,7 +123,7 @@ protected:
 // refreshed all the same.
 TEST_F(RegistrationTest, CancelOnTheFirstPageSendsAndSavesNothing)
 {
-    Scenario("mode normal\npaper in\ndrive registered no\ndrive firmware K105320\n");
+    Controller("K105320");
     Level(2);
     size_t from = TakenCount();
     Script({{kTotalsQuestion, {KEY_ENTER}}, {kPage1, {KEY_CANCEL}}});
@@ -140,21 +143,11 @@ TEST_F(RegistrationTest, CancelOnTheFirstPageSendsAndSavesNothing)
 // report, the settings saved.
 TEST_F(RegistrationTest, Ffd105FirstRegistrationFromTheSettings)
 {
-    Scenario("mode normal\npaper in\ndrive registered no\ndrive firmware K105320\n");
+    Controller("K105320");
     Level(2);
     Settings("1792"); // items 6, 7 and 8 of "kktmode"
     size_t from = TakenCount();
-    Script({{kTotalsQuestion, {KEY_ENTER}},
-            {kPage1, {KEY_ENTER}},
-            {kPage2, {KEY_ENTER}},
-            {kPage3, {KEY_ENTER}},
-            {kPage4, {KEY_ENTER}},
-            {kCashier, {KEY_ENTER}},
-            {kRegistrationAgent, {KEY_ENTER}},
-            {kReason, {KEY_ENTER}},
-            {kAttention, {KEY_ENTER}},
-            {kWait, {}},
-            {kAttention, {KEY_ENTER}}});
+    Script(Flow({Ffd11Pages(KEY_ENTER), {{kReason, kOk}}, Registered()}));
     CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
     EndScript();
     std::vector<std::string> taken = Taken(from);
@@ -229,24 +222,10 @@ TEST_F(RegistrationTest, Ffd12ProbeDecidesTheUsageItems)
     } cases[] = {{"1", "40000004", "64"}, {"3", "00000004", "0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fields);
-        Scenario(std::string("mode normal\npaper in\ndrive registered no\ndrive firmware K120400\n"
-                             "drive mark-fields ") +
-                 c.fields + "\n");
+        Controller("K120400", nullptr, std::string("drive mark-fields ") + c.fields + "\n");
         Level(4);
         Settings("64"); // "kktmode_ffd12" item 5
-        Script({{kSelect, Choose(3)},
-                {kTotalsQuestion, {KEY_CANCEL}},
-                {kPage1, {KEY_ENTER}},
-                {kPage2, {KEY_ENTER}},
-                {kPage3, {KEY_ENTER}},
-                {kPage4, {KEY_ENTER}},
-                {kUsage, {KEY_ENTER}},
-                {kCashier, {KEY_ENTER}},
-                {kTags12, {KEY_ENTER}},
-                {kReason12, {KEY_ENTER}},
-                {kAttention, {KEY_ENTER}},
-                {kWait, {}},
-                {kAttention, {KEY_ENTER}}});
+        Script(Flow({{{kSelect, Choose(3)}}, Ffd12Pages(KEY_CANCEL), {{kReason12, kOk}}, Registered()}));
         CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
         EndScript();
         std::vector<std::string> f = Register04();
@@ -263,26 +242,16 @@ TEST_F(RegistrationTest, Ffd12ProbeDecidesTheUsageItems)
 // refused before any command; Cancel back through the pages saves nothing.
 TEST_F(RegistrationTest, ModelVersionReasonIsRefused)
 {
-    Scenario("mode normal\npaper in\ndrive registered yes\ndrive ffd 1.1\ndrive firmware K110340\n");
+    Controller("K110340", "1.1");
     Level(3);
     Settings();
     settings_set(kRegistrationSection, "Reg", "1"); // would be refused later
     size_t from = TakenCount();
-    std::vector<Step> steps = {{kSelect, Choose(2)},
-                               {kTotalsQuestion, {KEY_CANCEL}},
-                               {kPage1, {KEY_ENTER}},
-                               {kPage2, {KEY_ENTER}},
-                               {kPage3, {KEY_ENTER}},
-                               {kPage4, {KEY_ENTER}},
-                               {kCashier, {KEY_ENTER}},
-                               {kRegistrationAgent, {KEY_ENTER}},
-                               {kReason, Choose(2)},
-                               {"kkt_dlg_reason_1_1_1.xml", {KEY_ENTER}},
-                               {"kkt_dlg_reason_1_1_2.xml", Choose(1)},
-                               {"kkt_dlg_reason_1_1_3.xml", {KEY_ENTER}},
-                               {"kkt_dlg_reason_1_1_4.xml", {KEY_ENTER}},
-                               {"kkt_dlg_reason_1_1_5.xml", {KEY_ENTER}},
-                               {u8"ОШИБКА", {KEY_ENTER}}};
+    std::vector<Step> steps = Flow({{{kSelect, Choose(2)}},
+                                    Ffd11Pages(KEY_CANCEL),
+                                    {{kReason, Choose(2)}},
+                                    ReasonPages({kOk, Choose(1), kOk, kOk, kOk}),
+                                    {{u8"ОШИБКА", kOk}}});
     for (const char *page : {kReason, kRegistrationAgent, kCashier, kPage4, kPage3, kPage2, kPage1})
         steps.push_back({page, {KEY_CANCEL}});
     Script(steps);
@@ -304,27 +273,14 @@ TEST_F(RegistrationTest, ModelVersionReasonIsRefused)
 // FFD 1.2 command carries. Its fourth item is bit 15.
 TEST_F(RegistrationTest, ReasonsOfAnFfd12ReregistrationNameFfd12Changes)
 {
-    Scenario("mode normal\npaper in\ndrive registered yes\ndrive ffd 1.1\ndrive firmware K120400\n");
+    Controller("K120400", "1.1");
     Level(4);
     Settings();
-    Script({{kSelect, Choose(3)},
-            {kTotalsQuestion, {KEY_CANCEL}},
-            {kPage1, {KEY_ENTER}},
-            {kPage2, {KEY_ENTER}},
-            {kPage3, {KEY_ENTER}},
-            {kPage4, {KEY_ENTER}},
-            {kUsage, {KEY_ENTER}},
-            {kCashier, {KEY_ENTER}},
-            {kTags12, {KEY_ENTER}},
-            {kReason12, Choose(4)},
-            {"kkt_dlg_reason_1_1_1.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_2.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_3_ffd_1_2.xml", Choose(4)},
-            {"kkt_dlg_reason_1_1_4.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_5.xml", {KEY_ENTER}},
-            {kAttention, {KEY_ENTER}},
-            {kWait, {}},
-            {kAttention, {KEY_ENTER}}});
+    Script(Flow({{{kSelect, Choose(3)}},
+                 Ffd12Pages(KEY_CANCEL),
+                 {{kReason12, Choose(4)}},
+                 ReasonPages({kOk, kOk, Choose(4), kOk, kOk}, "kkt_dlg_reason_1_1_3_ffd_1_2.xml"),
+                 Registered()}));
     CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
     EndScript();
     std::vector<std::string> f = Register04();
@@ -337,23 +293,11 @@ TEST_F(RegistrationTest, ReasonsOfAnFfd12ReregistrationNameFfd12Changes)
 // mode, which tag 1290 cannot carry, and the marked goods of 1290.
 TEST_F(RegistrationTest, Ffd12PrefilledReregistrationKeepsAutonomousMode)
 {
-    Scenario(u8"mode normal\npaper in\ndrive registered yes\ndrive ffd 1.2\ndrive firmware K120400\n"
-             u8"drive reg-flags 02\ndrive marking 00000100\ndrive tag 1021 Петров\ndrive tag 1046 ОФД\n"
-             u8"drive tag 1187 Касса 1\n");
+    Controller("K120400", "1.2",
+               u8"drive reg-flags 02\ndrive marking 00000100\ndrive tag 1021 Петров\ndrive tag 1046 ОФД\n"
+               u8"drive tag 1187 Касса 1\n");
     Level(4);
-    Script({{kSelect, Choose(3)},
-            {kTotalsQuestion, {KEY_ENTER}},
-            {kPage1, {KEY_ENTER}},
-            {kPage2, {KEY_ENTER}},
-            {kPage3, {KEY_ENTER}},
-            {kPage4, {KEY_ENTER}},
-            {kUsage, {KEY_ENTER}},
-            {kCashier, {KEY_ENTER}},
-            {kTags12, {KEY_ENTER}},
-            {kReason12, {KEY_ENTER}},
-            {kAttention, {KEY_ENTER}},
-            {kWait, {}},
-            {kAttention, {KEY_ENTER}}});
+    Script(Flow({{{kSelect, Choose(3)}}, Ffd12Pages(KEY_ENTER), {{kReason12, kOk}}, Registered()}));
     CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
     EndScript();
     std::vector<std::string> f = Register04();
@@ -373,21 +317,12 @@ TEST_F(RegistrationTest, Ffd12PrefilledReregistrationKeepsAutonomousMode)
 TEST_F(RegistrationTest, NumberLongerThanTheWidthIsRefused)
 {
     Edited(kPage1, "name=\"reg\" frame=\"4,148,232,24\" length=\"16\"", "name=\"reg\" frame=\"4,148,232,24\" length=\"20\"");
-    Scenario("mode normal\npaper in\ndrive registered no\ndrive firmware K105320\n");
+    Controller("K105320");
     Level(2);
     Settings();
     settings_set(kRegistrationSection, "Reg", "12345678901234567");
     size_t from = TakenCount();
-    Script({{kTotalsQuestion, {KEY_CANCEL}},
-            {kPage1, {KEY_ENTER}},
-            {kPage2, {KEY_ENTER}},
-            {kPage3, {KEY_ENTER}},
-            {kPage4, {KEY_ENTER}},
-            {kCashier, {KEY_ENTER}},
-            {kRegistrationAgent, {KEY_ENTER}},
-            {kReason, {KEY_ENTER}},
-            {u8"ОШИБКА", {KEY_ENTER}},
-            {kPage1, {KEY_CANCEL}}});
+    Script(Flow({Ffd11Pages(KEY_CANCEL), {{kReason, kOk}, {u8"ОШИБКА", kOk}, {kPage1, {KEY_CANCEL}}}}));
     CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
     EndScript();
     EXPECT_FALSE(Has(Taken(from), "04"));
@@ -404,26 +339,14 @@ TEST_F(RegistrationTest, ReasonPageSetsOnlyItsOwnBits)
 {
     Edited("kkt_dlg_reason_1_1_1.xml", u8"<ITEM><TEXT>В АВТОНОМН.РЕЖ.</TEXT></ITEM>",
            u8"<ITEM><TEXT>В АВТОНОМН.РЕЖ.</TEXT></ITEM><ITEM><TEXT>ЛИШНИЙ</TEXT></ITEM>");
-    Scenario("mode normal\npaper in\ndrive registered yes\ndrive ffd 1.1\ndrive firmware K110340\n");
+    Controller("K110340", "1.1");
     Level(3);
     Settings();
-    Script({{kSelect, Choose(2)},
-            {kTotalsQuestion, {KEY_CANCEL}},
-            {kPage1, {KEY_ENTER}},
-            {kPage2, {KEY_ENTER}},
-            {kPage3, {KEY_ENTER}},
-            {kPage4, {KEY_ENTER}},
-            {kCashier, {KEY_ENTER}},
-            {kRegistrationAgent, {KEY_ENTER}},
-            {kReason, Choose(3)},
-            {"kkt_dlg_reason_1_1_1.xml", Choose(7)},
-            {"kkt_dlg_reason_1_1_2.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_3.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_4.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_5.xml", {KEY_ENTER}},
-            {kAttention, {KEY_ENTER}},
-            {kWait, {}},
-            {kAttention, {KEY_ENTER}}});
+    Script(Flow({{{kSelect, Choose(2)}},
+                 Ffd11Pages(KEY_CANCEL),
+                 {{kReason, Choose(3)}},
+                 ReasonPages({Choose(7), kOk, kOk, kOk, kOk}),
+                 Registered()}));
     CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
     EndScript();
     std::vector<std::string> f = Register04();
@@ -440,21 +363,10 @@ TEST_F(RegistrationTest, ReasonListWithoutSelectionIsTheFirstItem)
     for (const char *item : {u8"РЕГИСТРАЦИЯ", u8"ЗАМЕНА ФН", u8"СМЕНА ОФД", u8"ИЗМ. РЕКВИЗИТОВ", u8"ИЗМ. НАСТРОЕК"})
         items += std::string(items.empty() ? "" : "\n    ") + "<ITEM><TEXT>" + item + "</TEXT></ITEM>";
     Edited(kReason, items, "");
-    Scenario("mode normal\npaper in\ndrive registered yes\ndrive ffd 1.1\ndrive firmware K110340\n");
+    Controller("K110340", "1.1");
     Level(3);
     Settings();
-    Script({{kSelect, Choose(2)},
-            {kTotalsQuestion, {KEY_CANCEL}},
-            {kPage1, {KEY_ENTER}},
-            {kPage2, {KEY_ENTER}},
-            {kPage3, {KEY_ENTER}},
-            {kPage4, {KEY_ENTER}},
-            {kCashier, {KEY_ENTER}},
-            {kRegistrationAgent, {KEY_ENTER}},
-            {kReason, {KEY_ENTER}},
-            {kAttention, {KEY_ENTER}},
-            {kWait, {}},
-            {kAttention, {KEY_ENTER}}});
+    Script(Flow({{{kSelect, Choose(2)}}, Ffd11Pages(KEY_CANCEL), {{kReason, kOk}}, Registered()}));
     CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
     EndScript();
     std::vector<std::string> f = Register04();
@@ -468,32 +380,18 @@ TEST_F(RegistrationTest, ReasonListWithoutSelectionIsTheFirstItem)
 // the choice made on it, and that choice is what the command carries.
 TEST_F(RegistrationTest, ReasonPagesGoBackWithTheirChoices)
 {
-    Scenario("mode normal\npaper in\ndrive registered yes\ndrive ffd 1.1\ndrive firmware K110340\n");
+    Controller("K110340", "1.1");
     Level(3);
     Settings();
-    Script({{kSelect, Choose(2)},
-            {kTotalsQuestion, {KEY_CANCEL}},
-            {kPage1, {KEY_ENTER}},
-            {kPage2, {KEY_ENTER}},
-            {kPage3, {KEY_ENTER}},
-            {kPage4, {KEY_ENTER}},
-            {kCashier, {KEY_ENTER}},
-            {kRegistrationAgent, {KEY_ENTER}},
-            {kReason, Choose(2)},
-            {"kkt_dlg_reason_1_1_1.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_2.xml", {KEY_CANCEL}},
-            {"kkt_dlg_reason_1_1_1.xml", {KEY_CANCEL}},
-            {kReason, {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_1.xml", Choose(2)},
-            {"kkt_dlg_reason_1_1_2.xml", {KEY_CANCEL}},
-            {"kkt_dlg_reason_1_1_1.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_2.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_3.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_4.xml", {KEY_ENTER}},
-            {"kkt_dlg_reason_1_1_5.xml", {KEY_ENTER}},
-            {kAttention, {KEY_ENTER}},
-            {kWait, {}},
-            {kAttention, {KEY_ENTER}}});
+    const std::vector<uint16_t> kBack = {KEY_CANCEL};
+    Script(Flow({{{kSelect, Choose(2)}},
+                 Ffd11Pages(KEY_CANCEL),
+                 {{kReason, Choose(2)}},
+                 ReasonPages({kOk, kBack}),
+                 {{"kkt_dlg_reason_1_1_1.xml", kBack}, {kReason, kOk}},
+                 ReasonPages({Choose(2), kBack}),
+                 ReasonPages({kOk, kOk, kOk, kOk, kOk}),
+                 Registered()}));
     CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
     EndScript();
     std::vector<std::string> f = Register04();
@@ -508,7 +406,7 @@ TEST_F(RegistrationTest, MissingChoiceDialogTakesFfd11)
 {
     OwnRes();
     ASSERT_EQ(unlink((std::string("res/") + kSelect).c_str()), 0);
-    Scenario("mode normal\npaper in\ndrive registered yes\ndrive ffd 1.1\ndrive firmware K110340\n");
+    Controller("K110340", "1.1");
     Level(3);
     size_t from = TakenCount();
     Script({{u8"ОШИБКА", {KEY_ENTER}}, {kTotalsQuestion, {KEY_CANCEL}}, {kPage1, {KEY_CANCEL}}});
