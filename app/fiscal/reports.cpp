@@ -292,9 +292,8 @@ int readPage(vuUI *ui, Filter filter, uint32_t from, size_t count, std::vector<L
 void BrowseDocuments(vuUI *ui)
 {
     vuMenu *filterMenu = list_menu_new("ФИЛЬТР ДОКУМЕНТОВ");
-    filterMenu->AddItem("ВСЕ", nullptr, 0);
-    filterMenu->AddItem("ПОСЛЕДНЕЕ ЗАКР.СМЕНЫ", nullptr, 0);
-    filterMenu->AddItem("ЗАКРЫТИЕ СМЕНЫ", nullptr, 0);
+    for (const char *row : {"ВСЕ", "ПОСЛЕДНЕЕ ЗАКР.СМЕНЫ", "ЗАКРЫТИЕ СМЕНЫ"})
+        list_menu_add(filterMenu, row);
     int chosen = menuChoice(ui, filterMenu);
     if (chosen < FILTER_ALL || chosen > FILTER_CLOSES)
         return;
@@ -322,14 +321,14 @@ void BrowseDocuments(vuUI *ui)
         menu->SetMaxLines(2);
         int back = 0, forward = 0, first = 1;
         if (starts.size() > 1) {
-            menu->AddItem("НАЗАД", nullptr, 0);
+            list_menu_add(menu, "НАЗАД");
             back = 1;
             first = 2;
         }
         for (const Listed &d : page)
-            menu->AddItem(d.text.c_str(), nullptr, 0);
+            list_menu_add(menu, d.text.c_str());
         if (older) {
-            menu->AddItem("ДАЛЕЕ", nullptr, 0);
+            list_menu_add(menu, "ДАЛЕЕ");
             forward = first + static_cast<int>(page.size());
         }
         int item = menuChoice(ui, menu);

@@ -134,7 +134,7 @@ void file_delete_menu(vuUI *ui, const char *folder)
         }
         ListPage page(ui, list_menu_new("УДАЛЕНИЕ ФАЙЛА"));
         for (const std::string &name : files)
-            page.menu()->AddItem(name.c_str(), nullptr, 0);
+            list_menu_add(page.menu(), name.c_str());
         unsigned selected = page.choose();
         page.close();
         // Items count from 1.

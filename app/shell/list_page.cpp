@@ -6,12 +6,19 @@ vuMenu *list_menu_new(const char *title)
 {
     vuMenu *menu = new vuMenu(title, nullptr, 0);
     menu->SetOption(VU_FO_CANCEL);
+    menu->SetRowDelta(6);
+    return menu;
+}
+
+int list_menu_add(vuMenu *menu, const char *text)
+{
+    int result = menu->AddItem(text, nullptr, 0);
+    // The setters go over every row: those before the new one keep theirs.
     menu->SetItemsBorder(0);
     menu->SetItemsActiveBorder(0);
     menu->SetItemsTransparency(1);
     menu->SetItemsActiveTransparency(1);
-    menu->SetRowDelta(6);
-    return menu;
+    return result;
 }
 
 ListPage::ListPage(vuUI *ui, vuMenu *menu) : dialog_(ui, menu), menu_(dialog_ ? menu : nullptr) {}

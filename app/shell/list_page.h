@@ -2,7 +2,7 @@
 // the screen, shown modally and removed when the scope ends.
 //
 //     ListPage page(ui, list_menu_new("ВЫБОР"));
-//     page.menu()->AddItem("ПЕРВЫЙ", nullptr, 0);
+//     list_menu_add(page.menu(), "ПЕРВЫЙ");
 //     unsigned row = page.choose();   // from 1; 0 when left
 #ifndef APP_SHELL_LIST_PAGE_H
 #define APP_SHELL_LIST_PAGE_H
@@ -11,9 +11,13 @@
 
 class vuMenu;
 
-// The plain list look: a cancel key, rows without borders, transparent,
-// 6 pixels apart.
+// The plain list: a cancel key, rows 6 pixels apart, each row added with
+// list_menu_add in the plain look.
 vuMenu *list_menu_new(const char *title);
+// Adds a row in the plain look: without borders, transparent (the selected
+// row filled). The menu's own look setters reach only the rows it holds
+// already, so a row added with vuMenu::AddItem keeps the default look.
+int list_menu_add(vuMenu *menu, const char *text);
 
 class ListPage {
 public:

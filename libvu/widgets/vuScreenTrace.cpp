@@ -49,12 +49,16 @@ void menuRows(vuMenu *menu, const vuViewPort &client, std::string &items)
         const int top = g * pitch - off;
         if (top + row <= 0 || top >= H)
             continue; // not drawn
-        vuTraceItem("row", client.offsetX + 1, client.offsetY + top, w, row)
-            .Str("name", it->GetName())
+        vuTraceItem item("row", client.offsetX + 1, client.offsetY + top, w, row);
+        item.Str("name", it->GetName())
             .Num("fg", it->TraceTextColor())
             .Label(it->GetText(), it->GetFontIndex())
-            .Rect("clip", client.offsetX, client.offsetY, W, H)
-            .AppendTo(items);
+            .Rect("clip", client.offsetX, client.offsetY, W, H);
+        if (it->IsBorder())
+            item.Num("border", 1);
+        if (!it->IsTransparency())
+            item.Num("opaque", 1);
+        item.AppendTo(items);
     }
 }
 

@@ -2,6 +2,7 @@
 // document browser on the fiscal-drive stand-in, after a few receipts.
 #include "FiscalFixture.h"
 
+#include "MenuRows.h"
 #include "TMCommand.h"
 #include "kfn_state.h"
 #include "ofd_info.h"
@@ -347,6 +348,26 @@ TEST_F(ReportsTest, BrowsingAllDocumentsAndTheLastClosing)
     BrowseDocuments(ui);
     EndScript();
     EXPECT_EQ(LastFields(sim->JournalPath(), "8B"), (std::vector<std::string>{"1A000000", "02"}));
+}
+
+// Both lists of the browser get their rows after they are made: each row
+// is drawn plain all the same, without a frame, only the selected one filled.
+TEST_F(ReportsTest, BrowserListsArePlain)
+{
+    Drive("drive shift closed 0\ndrive document shift-open 0103260900\ndrive document receipt 0103261000\n");
+    const char *filter = u8"ФИЛЬТР ДОКУМЕНТОВ", *choice = u8"ВЫБОР ДОКУМЕНТА";
+    Script({{filter, {KEY_ENTER}}, {kWait, {}}, {choice, {KEY_CANCEL}}});
+    BrowseDocuments(ui);
+    EndScript();
+    std::vector<std::string> lines;
+    for (const Entry &e : Trace("screen"))
+        lines.push_back(e.line);
+    for (const char *header : {filter, choice}) {
+        SCOPED_TRACE(header);
+        size_t rows = 0;
+        EXPECT_EQ(menurows::NotPlain(lines, header, &rows), std::vector<std::string>{});
+        EXPECT_GE(rows, 2u);
+    }
 }
 
 } // namespace fiscaltest

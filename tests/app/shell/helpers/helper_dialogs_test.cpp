@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 
+#include "MenuRows.h"
 #include "helper_dialogs.h"
 #include "message_box.h"
 #include "terminal_helpers.h"
@@ -105,6 +106,24 @@ TEST_F(HelperDialogs, FileDeleteMenuDeletesOnlyTheConfirmedFile)
         std::vector<std::string> boxes = BoxTexts();
         EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<long>(before), boxes.end()), c.boxes);
     }
+}
+
+// The file list's rows come after the menu is made: each is drawn plain all
+// the same, without a frame, and only the selected row filled.
+TEST_F(HelperDialogs, FileDeleteMenuRowsArePlain)
+{
+    std::string dir = root + "/data/files/";
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        std::ofstream(dir + name) << "x";
+    Key(KEY_CANCEL);
+    file_delete_menu(ui, "/data/files/");
+    std::vector<std::string> lines;
+    for (const Entry &e : Trace("screen"))
+        lines.push_back(e.line);
+    size_t rows = 0;
+    EXPECT_EQ(menurows::NotPlain(lines, u8"УДАЛЕНИЕ ФАЙЛА", &rows), std::vector<std::string>{});
+    EXPECT_EQ(rows, 3u);
 }
 
 TEST_F(HelperDialogs, NoFnMenuReturnsTheChosenItemAndReopensOnCancel)
