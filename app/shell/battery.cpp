@@ -485,7 +485,8 @@ void battery_type_dialog(vuUI *ui)
     vuRadio *list = dialog.widget<vuRadio>("type");
     if (!list)
         return;
-    // The description leaves the list empty: the program fills it.
+    // The program fills the list: whatever the description put in it goes.
+    list->Clear();
     for (const Item &item : kItems)
         list->AddItem(item.text, nullptr);
     dialog.reset();

@@ -94,6 +94,13 @@ int vuBox::AddItem(const char* t, vuImage* picture)
     return r;
 }
 
+void vuBox::Clear()
+{
+    if (items)
+        items->Clear();
+    current = 0;
+}
+
 void vuBox::Reset()
 {
     vuWidget::Reset();

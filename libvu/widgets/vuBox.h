@@ -36,6 +36,9 @@ public:
     virtual void SetUncheckImage(vuImage* image);
     // Appends a row (the picture is taken); its position, -5 without a chain.
     virtual int AddItem(const char* text, vuImage* picture);
+    // Deletes every row (a list filled in code starts empty whatever its
+    // description held); no row is current until rows come and Reset runs.
+    void Clear();
     virtual unsigned int GetSelected() = 0;
     virtual void SetValue(unsigned int value) = 0;
 

@@ -295,6 +295,21 @@ TEST_F(BatteryTest, TypeDialog)
     EXPECT_NE(ReadFile("battery.xml").find("force_type=\"2\""), std::string::npos);
 }
 
+// A description whose list already holds a row: the list is emptied before
+// the five types go in, so the fifth row is still "Напряжение IS509".
+TEST_F(BatteryTest, TypeDialogListHoldsOnlyTheTypes)
+{
+    const std::string list = "<RADIO name=\"type\" frame=\"4,18,232,110\" font=\"1\" border=\"0\">";
+    Edited("common_dlg_battery.xml", list, list + u8"<ITEM><TEXT>ЛИШНИЙ</TEXT></ITEM>");
+    unlink("battery.xml");
+    Script({{u8"ТИП БАТАРЕИ", {9, 9, 9, 9, 9, 6, KEY_ENTER}}, {u8"УСПЕШНО", {KEY_ENTER}}});
+    battery_type_dialog(ui);
+    EndScript();
+    EXPECT_EQ(battery_force_type(), 5u);
+    for (const Entry &e : Trace("screen"))
+        EXPECT_EQ(e.line.find(u8"ЛИШНИЙ"), std::string::npos) << e.line;
+}
+
 // The print runner asks before printing on a low battery, not on external
 // power.
 TEST_F(BatteryTest, LowBatteryQuestionBeforePrinting)
