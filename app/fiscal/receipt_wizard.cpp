@@ -56,8 +56,9 @@ private:
     bool Close();
     bool AskAnnul();
     void EndOfPass();
-    // Runs a built command: true on success; a build failure shows its box,
-    // a failed command sets the failed state when fatal is set.
+    // Runs a built command: true on success; a build failure shows its box
+    // and ends the pass, a failed command sets the failed state when fatal
+    // is set.
     bool Exec(int built, bool fatal);
     void ReadAmount();
     // The pages' entries as the builder takes them.
@@ -92,6 +93,7 @@ private:
     int markRequired_ = 0;
     int state_ = kStateLeft;
     bool buyerSent_ = false; // the buyer lines went with the open document
+    bool unbuilt_ = false;   // a command of this pass could not be built
     TMCommand cmd_;
 };
 
@@ -196,6 +198,7 @@ bool Wizard::Exec(int built, bool fatal)
 {
     if (built <= 0) {
         build_failed_box(ui_);
+        unbuilt_ = true;
         return false;
     }
     if (kfn_exec(ui_, &cmd_, kTimeoutMs) != 0) {
@@ -373,9 +376,12 @@ bool Wizard::Close()
         });
         buyerSent_ = true;
     }
+    const int built = cmd_.CloseDocument();
+    if (built <= 0)
+        return Exec(built, false); // its box, and the pass ends
     // not printed: no print wait, no status request
-    const bool closed = (receiptType_ & 0x80) ? kfn_run(ui_, cmd_, cmd_.CloseDocument(), kTimeoutMs)
-                                              : kfn_run_print(ui_, cmd_, cmd_.CloseDocument(), 0) == 0;
+    const bool closed = (receiptType_ & 0x80) ? kfn_run(ui_, cmd_, built, kTimeoutMs)
+                                              : kfn_run_print(ui_, cmd_, built, 0) == 0;
     if (!closed)
         return false;
     message_box(ui_, title_, "ЧЕК УСПЕШНО ЗАВЕРШЕН!", MB_OK);
@@ -394,6 +400,7 @@ bool Wizard::AskAnnul()
 bool Wizard::Pass()
 {
     state_ = kStateLeft;
+    unbuilt_ = false;
     int index = 0;
     while (index >= 0 && index < kPages) {
         int result = pages_[static_cast<size_t>(index)].show();
@@ -434,6 +441,8 @@ bool Wizard::Pass()
                     index = -1;
             } else if (Payment()) {
                 index = 4;
+            } else if (unbuilt_) {
+                index = -1;
             }
             break;
         case 4:
@@ -442,6 +451,8 @@ bool Wizard::Pass()
                     index = -1;
             } else if (Close()) {
                 index = kPages;
+            } else if (unbuilt_) {
+                index = -1;
             }
             break;
         }

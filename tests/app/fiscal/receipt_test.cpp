@@ -803,6 +803,48 @@ TEST_F(ReceiptTest, CloseWithoutAUsableReplyEndsAsTheDriveSays)
     }
 }
 
+// A payment or a close that cannot be built (a transfer password too long
+// for any frame while its page is up) shows the build box and ends the pass
+// without success: the open document is annulled and the wizard ends, no
+// repeat question.
+TEST_F(ReceiptTest, UnbuiltPaymentOrCloseEndsThePass)
+{
+    static const std::string tooLong(FRAME_BLOCK, 'P');
+    const std::function<void()> unbuildable = [] { SetTransferPassword(tooLong.c_str()); };
+    const std::function<void()> buildable = [] { SetTransferPassword(nullptr); };
+    const struct {
+        const char *what;
+        std::vector<Step> pages;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"payment", {{kReceiptPayment, {KEY_ENTER}, unbuildable}}, {"10", "11", "12", "17"}},
+        {"close", {{kReceiptPayment, {KEY_ENTER}}, {kClient, {KEY_ENTER}, unbuildable}}, {"10", "11", "12", "13", "17"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sale();
+        size_t taken = TakenCount(), boxes = Boxes().size();
+        Script(Flow({Pages012(), {{kList, {KEY_ADD}}}, Goods(), {{kList, {KEY_ENTER}}}, c.pages,
+                     {{u8"ОШИБКА", {KEY_ENTER}, buildable}, {kReceiptTitle, {KEY_ENTER}}}}));
+        CmdReceiptFiscal(ui, "КАССОВЫЙ ЧЕК");
+        EndScript();
+        SetTransferPassword(nullptr);
+        std::vector<std::string> receipt; // the document's commands
+        for (const std::string &code : Taken(taken))
+            if (code >= "10" && code <= "1F")
+                receipt.push_back(code);
+        EXPECT_EQ(receipt, c.codes);
+        std::vector<std::string> shown = Boxes(boxes);
+        shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                   [](const std::string &b) { return b.rfind(kWait, 0) == 0; }),
+                    shown.end());
+        EXPECT_EQ(shown, (std::vector<std::string>{u8"ОШИБКА|Ошибка создания команды.",
+                                                   u8"КАССОВЫЙ ЧЕК|ЧЕК АННУЛИРОВАН!"}));
+        EXPECT_EQ(sim->Drive().docType, 0);
+        sim->ForgetDrive();
+    }
+}
+
 // Annulled by the cashier in marking mode: 0x17, then the marking checks
 // dropped with 0x23 whatever it answers; no repeat question.
 TEST_F(ReceiptTest, AnnulledInMarkingModeDropsTheChecks)
