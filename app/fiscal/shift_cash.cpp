@@ -188,10 +188,11 @@ void CmdReceiptCancel(vuUI *ui, const char *title)
     if (kfn_exec(ui, &cmd, 5000) == 0)
         message_box(ui, title, "ЧЕК АННУЛИРОВАН!", MB_OK);
     // The marking-code checks of the annulled receipt are dropped whatever
-    // the cancel gave.
+    // the cancel gave, straight through the service, as the receipt wizard
+    // drops them.
     if (kfn_marking_mode() == 1) {
         TMCommand reset;
         if (reset.MarkCheckReset() > 0)
-            kfn_exchange_locked(reset, 5000);
+            kfn_exchange_unlocked(reset, 5000);
     }
 }

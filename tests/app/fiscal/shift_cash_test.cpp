@@ -3,6 +3,8 @@
 // paper log, its counters and the saved settings.
 #include "FiscalFixture.h"
 
+#include <algorithm>
+
 #include "TMCommand.h"
 #include "kfn_state.h"
 #include "shift_cash.h"
@@ -298,6 +300,44 @@ TEST_F(ShiftCashTest, ReceiptCancel)
         EXPECT_EQ(shown[1].rfind(c.box, 0), 0u) << shown[1];
         EXPECT_EQ(sim->Drive().docType, 0);
     }
+}
+
+// The checks of the annulled receipt are dropped straight through the
+// service: 0x23 goes while another thread holds the controller lock, which
+// it takes once the cancel is through and holds until 0x23 comes or its
+// wait runs out.
+TEST_F(ShiftCashTest, ReceiptCancelDropsTheChecksWithoutTheControllerLock)
+{
+    Drive("drive shift open 1\n");
+    TMCommand open;
+    ASSERT_GT(open.OpenDocument(0, "X", "", "", "", 0, 0, "", ""), 0);
+    ASSERT_EQ(kfn_exec(nullptr, &open, 5000), 0);
+    kfn_state.marking_mode = 1;
+    const size_t taken = TakenCount();
+    std::atomic<bool> held{false}, sentWhileHeld{false};
+    std::thread holder;
+    auto holdTheLock = [&] {
+        holder = std::thread([&] {
+            pthread_mutex_lock(&kfn_mutex);
+            held = true;
+            sentWhileHeld = testtime::Eventually(
+                [&] {
+                    std::vector<std::string> codes = Taken(taken);
+                    return std::find(codes.begin(), codes.end(), "23") != codes.end();
+                },
+                5000);
+            pthread_mutex_unlock(&kfn_mutex);
+        });
+        while (!held)
+            std::this_thread::yield();
+    };
+    Script({{u8"ОТМЕНА ЧЕКА", {KEY_ENTER}, holdTheLock}});
+    CmdReceiptCancel(ui, "ОТМЕНА ЧЕКА");
+    EndScript();
+    if (holder.joinable())
+        holder.join();
+    EXPECT_TRUE(sentWhileHeld);
+    EXPECT_EQ(Taken(taken), (std::vector<std::string>{"17", "23"}));
 }
 
 // The opening's fields come from the dialog as the settings preset it: an
