@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "JsonLines.h"
 #include "KktDriveStore.h"
 #include "LineTail.h"
 #include "ServiceFixture.h"
@@ -210,6 +212,16 @@ inline bool setMenuAttr(const std::string &path, const char *name, const char *v
     return ok;
 }
 
+// The settings' connection on loopback (no DHCP): servers on 127.0.0.1.
+const char *const kLanConnection =
+    "<connections><conn name=\"lan\" type=\"ETH1\" dhcp=\"0\" ip=\"127.0.0.1\" mask=\"255.0.0.0\"/></connections>";
+
+// One of the stand-in's shipped scenarios (tools/kktsim/scenarios/NAME.scn).
+inline std::string shippedScenario(const std::string &name)
+{
+    return readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/" + name + ".scn");
+}
+
 class Cashdesk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -326,6 +338,14 @@ protected:
         Entry stopped = WaitBox(u8"ОШИБКА");
         EXPECT_EQ(stopped.Get("text"), u8"Выполнение команды " + code + u8" прервано");
         Key(KEY_ENTER);
+    }
+
+    // The program's settings file as an earlier run left it: these sections
+    // (UTF-8) in its settings element.
+    void WriteSettings(const std::string &sections)
+    {
+        std::ofstream(dir + "/data/kktsettings.xml")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>" << sections << "</settings>\n";
     }
 
     void StartCashdesk(const char *mode = nullptr)
@@ -450,6 +470,26 @@ protected:
     }
     size_t TakenCount() { return ReadJournal(journal, "in", 1).size(); }
 
+    // The journal line of the last request with this code (empty when none
+    // came), and its data fields.
+    std::string LastRequest(const std::string &code)
+    {
+        std::string last;
+        for (const Entry &e : ReadJournal(journal, "in", 1))
+            if (e.Get("code") == code)
+                last = e.line;
+        return last;
+    }
+    std::vector<std::string> LastFields(const std::string &code)
+    {
+        std::vector<std::string> fields;
+        jsonl::Json j;
+        if (jsonl::Parse(LastRequest(code), &j) && j.contains("fields"))
+            for (const auto &f : j["fields"])
+                fields.push_back(f.get<std::string>());
+        return fields;
+    }
+
     // Quits from the main menu: cancel, then OK to the question.
     void Quit()
     {
@@ -473,6 +513,26 @@ protected:
         Key(KEY_ENTER);
     }
 
+    // Chooses the item with that identifier in a menu that keeps its
+    // selection between choices: the selection moves from where the last
+    // choice in `file` left it (selected[file]; a menu shown anew starts at
+    // its first item, 0).
+    void Pick(const std::string &file, const std::string &id)
+    {
+        std::vector<std::string> items = menuItems(dir + "/res/" + file);
+        size_t to = 0;
+        while (to < items.size() && items[to] != id)
+            ++to;
+        ASSERT_LT(to, items.size()) << id << " not in " << file;
+        size_t &at = selected[file];
+        if (to > at)
+            Key(KEY_DOWN, static_cast<int>(to - at));
+        else if (to < at)
+            Key(KEY_UP, static_cast<int>(at - to));
+        at = to;
+        Key(KEY_ENTER);
+    }
+
     // The first sub-menu of the main menu (neither "info" nor "term").
     std::string FirstSubmenu()
     {
@@ -490,6 +550,7 @@ protected:
     size_t taken = 0;
     linetail::LineTail traceTail;
     std::vector<Entry> traceLines;
+    std::map<std::string, size_t> selected; // the item Pick left selected, per menu file
 };
 
 } // namespace e2e

@@ -38,7 +38,7 @@ TEST_F(Cashdesk, LowBatteryAsksBeforeTheShiftReport)
 {
     ASSERT_EQ(system(("mkdir -p '" + root + "/data/osal'").c_str()), 0);
     std::ofstream(root + "/data/osal/battery") << "power 0\nstep 5\n";
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") + "drive shift open 1\n");
+    StartSim(shippedScenario("registered") + "drive shift open 1\n");
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
     Choose("kkt_menu_main.xml", "shift");
@@ -65,7 +65,7 @@ TEST_F(Cashdesk, ExternalPowerPrintsWithoutAsking)
 {
     ASSERT_EQ(system(("mkdir -p '" + root + "/data/osal'").c_str()), 0);
     std::ofstream(root + "/data/osal/battery") << "power 1\nstep 5\n";
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") + "drive shift open 1\n");
+    StartSim(shippedScenario("registered") + "drive shift open 1\n");
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
     Choose("kkt_menu_main.xml", "shift");
@@ -83,7 +83,7 @@ TEST_F(Cashdesk, ExternalPowerPrintsWithoutAsking)
 
 TEST_F(Cashdesk, BatteryTypeDialogWritesItsFile)
 {
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn"));
+    StartSim(shippedScenario("registered"));
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
     Choose("kkt_menu_main.xml", "settings");

@@ -240,12 +240,10 @@ TEST_F(Cashdesk, MissingSubmenuFileShowsAnErrorAndReturns)
 // shift. The stand-in's paper log and counters tell what was done.
 TEST_F(Cashdesk, CashiersDayOnTheFiscalDrive)
 {
-    std::ofstream(dir + "/data/kktsettings.xml")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-        << u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/>"
-        << u8"<CmdCloseShift Operator=\"Иванов И.И.\"/>"
-        << u8"<CmdToCash Seller=\"Сидорова\"/><CmdFromCash Seller=\"Сидорова\"/></settings>\n";
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn"));
+    WriteSettings(u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/>"
+                  u8"<CmdCloseShift Operator=\"Иванов И.И.\"/>"
+                  u8"<CmdToCash Seller=\"Сидорова\"/><CmdFromCash Seller=\"Сидорова\"/>");
+    StartSim(shippedScenario("registered"));
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
     Choose("kkt_menu_main.xml", "shift");
@@ -354,12 +352,10 @@ TEST_F(Cashdesk, CashiersDayOnTheFiscalDrive)
 // re-registration.
 TEST_F(Cashdesk, RegistrationOfANewDriveThenAReregistration)
 {
-    std::ofstream(dir + "/data/kktsettings.xml")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-        << u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"77012345678\" FirmAddr=\"г. Москва\" "
-        << u8"FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" OFD_INN=\"7704358518\" OFD=\"ОФД\" "
-        << "Reg=\"12345\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/></settings>\n";
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/unregistered.scn"));
+    WriteSettings(u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"77012345678\" FirmAddr=\"г. Москва\" "
+                  u8"FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" OFD_INN=\"7704358518\" OFD=\"ОФД\" "
+                  u8"Reg=\"12345\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/>");
+    StartSim(shippedScenario("unregistered"));
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
     Choose("kkt_menu_main.xml", "fn");
@@ -472,7 +468,7 @@ TEST_F(Cashdesk, RegistrationOfANewDriveThenAReregistration)
 // reasons "a new fiscal drive" and "other reasons" sent as the mask.
 TEST_F(Cashdesk, Ffd11ReregistrationWithReasons)
 {
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
+    StartSim(shippedScenario("registered") +
              u8"drive firmware K110340\ndrive ffd 1.1\ndrive inn 7701234567\n"
              u8"drive tag 1017 7704358518\ndrive tag 1021 Петров\ndrive tag 1046 ОФД Первый\n");
     StartCashdesk();
@@ -536,12 +532,10 @@ TEST_F(Cashdesk, Ffd11ReregistrationWithReasons)
 // as marking is on.
 TEST_F(Cashdesk, Ffd12RegistrationWithMarkedGoods)
 {
-    std::ofstream(dir + "/data/kktsettings.xml")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-        << u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"7701234567\" FirmAddr=\"г. Москва\" "
-        << u8"FirmPlace=\"Автомат 1\" OFD_INN=\"7704358518\" OFD=\"ОФД\" Reg=\"1234567\" TaxMode=\"1\" "
-        << "KKTmode=\"0\"/></settings>\n";
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/unregistered.scn") +
+    WriteSettings(u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"7701234567\" FirmAddr=\"г. Москва\" "
+                  u8"FirmPlace=\"Автомат 1\" OFD_INN=\"7704358518\" OFD=\"ОФД\" Reg=\"1234567\" TaxMode=\"1\" "
+                  u8"KKTmode=\"0\"/>");
+    StartSim(shippedScenario("unregistered") +
              "drive firmware K120400\n");
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");

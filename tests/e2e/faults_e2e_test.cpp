@@ -142,7 +142,7 @@ TEST_F(CashdeskFaults, NextCommandAfterTheServiceRestartedWorks)
 {
     std::ofstream(dir + kSettings) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
                                    << u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/></settings>\n";
-    const std::string scenario = readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn");
+    const std::string scenario = shippedScenario("registered");
     StartSim(scenario);
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");

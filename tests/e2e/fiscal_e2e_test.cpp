@@ -29,7 +29,7 @@ protected:
     // main menu.
     void Start(const std::string &extra)
     {
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") + extra);
+        StartSim(shippedScenario("registered") + extra);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");
     }
@@ -38,31 +38,14 @@ protected:
         for (char c : digits)
             Key(DigitKey(c));
     }
-    // Chooses item id of a menu that keeps its selection between choices:
-    // the selection moves from where the last choice left it.
-    void Select(const std::string &file, const std::string &id)
-    {
-        std::vector<std::string> items = menuItems(dir + "/res/" + file);
-        size_t to = 0;
-        while (to < items.size() && items[to] != id)
-            ++to;
-        ASSERT_LT(to, items.size()) << id << " not in " << file;
-        size_t &from = selected[file];
-        if (to > from)
-            Key(KEY_DOWN, static_cast<int>(to - from));
-        else if (to < from)
-            Key(103, static_cast<int>(from - to)); // up
-        from = to;
-        Key(KEY_ENTER);
-    }
     // Opens item id of sub-menu `menu` from the main menu; the sub-menu is
     // new each time it opens.
     void Open(const std::string &menu, const std::string &id)
     {
-        Select("kkt_menu_main.xml", menu);
+        Pick("kkt_menu_main.xml", menu);
         WaitForm("kkt_menu_" + menu + ".xml");
         selected["kkt_menu_" + menu + ".xml"] = 0;
-        Select("kkt_menu_" + menu + ".xml", id);
+        Pick("kkt_menu_" + menu + ".xml", id);
     }
     // Back from a sub-menu to the main menu.
     void Back(const std::string &menu)
@@ -71,19 +54,8 @@ protected:
         Key(KEY_CANCEL);
         WaitForm("kkt_menu_main.xml");
     }
-    std::map<std::string, size_t> selected;
     std::string Paper() { return readFile(dir + "/kktsim/paper.txt"); }
     std::string DriveFile() { return driveState(dir + "/kktsim"); }
-    // The data fields of the last request with this code, as the journal
-    // line has them.
-    std::string LastRequest(const std::string &code)
-    {
-        std::string line;
-        for (const Entry &e : ReadJournal(journal, "in", 1))
-            if (e.Get("code") == code)
-                line = e.line;
-        return line;
-    }
 };
 
 } // namespace
@@ -218,7 +190,7 @@ TEST_F(FiscalE2e, ClosingTheFiscalDrive)
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_fn.xml");
     EXPECT_EQ(LastRequest("8D"), "");
-    Select("kkt_menu_fn.xml", "fn_close");
+    Pick("kkt_menu_fn.xml", "fn_close");
     WaitForm("kkt_dlg_pass_input.xml");
     Type("3846");
     Key(KEY_ENTER);

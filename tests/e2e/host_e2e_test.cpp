@@ -106,10 +106,8 @@ protected:
     // (sending to the OFD) says the module is not there.
     void BluetoothIsOff()
     {
-        std::ofstream(dir + "/data/kktsettings.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-            << "<connections><conn name=\"bt\" type=\"Bluetooth\"/></connections></settings>\n";
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") + "drive ofd-documents 1\n");
+        WriteSettings("<connections><conn name=\"bt\" type=\"Bluetooth\"/></connections>");
+        StartSim(shippedScenario("registered") + "drive ofd-documents 1\n");
         StartCashdesk();
         OpenHostMode();
         EXPECT_FALSE(ChooserOffersBluetooth());

@@ -9,7 +9,7 @@ namespace e2e {
 TEST_F(Cashdesk, InformationScreenPrintsOnZero)
 {
     ASSERT_EQ(OsRegSetValue("ro.fac.sn", "SN-42"), 0);
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn"));
+    StartSim(shippedScenario("registered"));
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
     Choose("kkt_menu_main.xml", "info");

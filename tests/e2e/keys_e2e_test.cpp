@@ -45,32 +45,12 @@ protected:
                           "/sys/class/net/eth1/carrier'")
                              .c_str()),
                   0);
-        std::ofstream(dir + "/data/kktsettings.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-            << u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/>"
-            << "<connections><conn name=\"lan\" type=\"ETH1\" dhcp=\"0\" ip=\"127.0.0.1\" mask=\"255.0.0.0\"/>"
-            << "</connections></settings>\n";
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
+        WriteSettings(u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/>" + std::string(kLanConnection));
+        StartSim(shippedScenario("registered") +
                  "drive ffd 1.2\ndrive marking 00000100\ndrive key-address tcp://127.0.0.1:" +
                  std::to_string(server.Port()) + "\n" + drive);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");
-    }
-    // Chooses an item of a menu that keeps its selection between screens.
-    void Pick(const std::string &file, const std::string &id)
-    {
-        std::vector<std::string> items = menuItems(dir + "/res/" + file);
-        size_t to = 0;
-        while (to < items.size() && items[to] != id)
-            ++to;
-        ASSERT_LT(to, items.size()) << id;
-        size_t &at = selected[file];
-        if (to > at)
-            Key(KEY_DOWN, static_cast<int>(to - at));
-        else if (to < at)
-            Key(103, static_cast<int>(at - to)); // up
-        at = to;
-        Key(KEY_ENTER);
     }
     // The sub-commands of 0x9E kktsim took, in order.
     std::string Subs()
@@ -150,7 +130,6 @@ protected:
         EXPECT_TRUE(server.Journal("accept").empty());
     }
     SrvsimProcess server;
-    std::map<std::string, size_t> selected;
 };
 
 // Keys 20 days old on a drive that leaves the need to their age: the

@@ -42,11 +42,7 @@ protected:
                           "/sys/class/net/eth1/carrier'")
                              .c_str()),
                   0);
-        std::ofstream(dir + "/data/kktsettings.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-            << u8"<FiscalReceipt Seller=\"Иванов И.И.\"/>"
-            << "<connections><conn name=\"lan\" type=\"ETH1\" dhcp=\"0\" ip=\"127.0.0.1\" mask=\"255.0.0.0\"/>"
-            << "</connections></settings>\n";
+        WriteSettings(u8"<FiscalReceipt Seller=\"Иванов И.И.\"/>" + std::string(kLanConnection));
     }
     // The drive's record of the OISM server: srvsim, with 3 s time-outs.
     std::string OismServer()
@@ -89,21 +85,6 @@ protected:
         WaitForm("kkt_menu_main.xml");
         Quit();
     }
-    // The fields of the last request of the code, from kktsim's journal.
-    std::vector<std::string> Last(const std::string &code)
-    {
-        std::vector<std::string> fields;
-        for (const Entry &e : ReadJournal(journal, "in", 1)) {
-            if (e.Get("code") != code)
-                continue;
-            jsonl::Json j;
-            fields.clear();
-            if (jsonl::Parse(e.line, &j) && j.contains("fields"))
-                for (const auto &f : j["fields"])
-                    fields.push_back(f.get<std::string>());
-        }
-        return fields;
-    }
     // The verdicts srvsim gave, in order.
     std::vector<std::string> Verdicts()
     {
@@ -120,7 +101,7 @@ protected:
     void Open(const std::string &extra = "")
     {
         Settings();
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
+        StartSim(shippedScenario("registered") +
                  "drive ffd 1.2\ndrive marking 100\ndrive shift open 5\n" + extra);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");
@@ -201,11 +182,11 @@ TEST_F(Marking, AMarkedGoodCheckedByTheServer)
 
     EXPECT_EQ(Codes(), (std::vector<std::string>{"26", "24", "25", "22", "10", "21", "11", "12", "13", "14"}));
     EXPECT_EQ(Verdicts(), std::vector<std::string>{"ACCEPT"});
-    std::vector<std::string> item = Last("21");
+    std::vector<std::string> item = LastFields("21");
     ASSERT_EQ(item.size(), 8u);
     EXPECT_EQ(item[1], jsonl::Hex(kCode));
     EXPECT_EQ(item[7], "0F") << "the check's result goes with the code";
-    EXPECT_EQ(Last("22").at(0), "01");
+    EXPECT_EQ(LastFields("22").at(0), "01");
     EXPECT_NE(readFile(dir + "/kktsim/paper.txt").find(u8"  КМ " + kCode), std::string::npos);
     EXPECT_NE(driveState(dir + "/kktsim").find("\"receipt_codes\": [\"" + jsonl::Hex(kCode) + "\"]"),
               std::string::npos);
@@ -270,7 +251,7 @@ TEST_F(Marking, ARejectedCodeAnsweredNoDropsItsPosition)
 
     EXPECT_EQ(Codes(), (std::vector<std::string>{"26", "24", "25", "22"}));
     EXPECT_EQ(Verdicts(), std::vector<std::string>{"REJECT"});
-    EXPECT_EQ(Last("22").at(0), "00");
+    EXPECT_EQ(LastFields("22").at(0), "00");
 }
 
 // srvsim gone: the exchange's error box, and the drive's own result stays
@@ -290,8 +271,8 @@ TEST_F(Marking, TheServerGoneKeepsTheLocalResult)
     PayAndClose();
 
     EXPECT_EQ(Codes(), (std::vector<std::string>{"26", "24", "22", "10", "21", "11", "12", "13", "14"}));
-    EXPECT_EQ(Last("21").at(7), "03") << "the drive's own verdict";
-    EXPECT_EQ(Last("22").at(0), "01");
+    EXPECT_EQ(LastFields("21").at(7), "03") << "the drive's own verdict";
+    EXPECT_EQ(LastFields("22").at(0), "01");
 }
 
 } // namespace e2e

@@ -32,32 +32,12 @@ protected:
                           "/sys/class/net/eth1/carrier'")
                              .c_str()),
                   0);
-        std::ofstream(dir + "/data/kktsettings.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-            << u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/>"
-            << u8"<FiscalReceipt Seller=\"Иванов И.И.\"/>"
-            << "<connections><conn name=\"lan\" type=\"ETH1\" dhcp=\"0\" ip=\"127.0.0.1\" mask=\"255.0.0.0\"/>"
-            << "</connections></settings>\n";
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
+        WriteSettings(u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/><FiscalReceipt Seller=\"Иванов И.И.\"/>" +
+                      std::string(kLanConnection));
+        StartSim(shippedScenario("registered") +
                  "drive ofd-port " + std::to_string(server.Port()) + "\ndrive ofd-times 60 5 5\n" + drive);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");
-    }
-    // Chooses an item of a menu that keeps its selection between screens.
-    void Pick(const std::string &file, const std::string &id)
-    {
-        std::vector<std::string> items = menuItems(dir + "/res/" + file);
-        size_t to = 0;
-        while (to < items.size() && items[to] != id)
-            ++to;
-        ASSERT_LT(to, items.size()) << id;
-        size_t &at = selected[file];
-        if (to > at)
-            Key(KEY_DOWN, static_cast<int>(to - at));
-        else if (to < at)
-            Key(103, static_cast<int>(at - to)); // up
-        at = to;
-        Key(KEY_ENTER);
     }
     // Waits for the form, then presses the keys.
     void At(const std::string &file, std::initializer_list<uint16_t> keys)
@@ -132,7 +112,6 @@ protected:
         return text;
     }
     SrvsimProcess server;
-    std::map<std::string, size_t> selected;
 };
 
 // The main road: open the shift, sell, send: both fiscal documents reach

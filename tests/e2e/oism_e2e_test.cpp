@@ -59,14 +59,11 @@ protected:
                           "/sys/class/net/eth1/carrier'")
                              .c_str()),
                   0);
-        std::ofstream(dir + "/data/kktsettings.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-            << "<connections><conn name=\"lan\" type=\"ETH1\" dhcp=\"0\" ip=\"127.0.0.1\" mask=\"255.0.0.0\"/>"
-            << "</connections></settings>\n";
+        WriteSettings(kLanConnection);
         if (usb) {
             ASSERT_EQ(system(("mkdir -p '" + dir + "/kktsim/usb'").c_str()), 0);
         }
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
+        StartSim(shippedScenario("registered") +
                  "drive ffd 1.2\ndrive marking 100\n" + drive);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");

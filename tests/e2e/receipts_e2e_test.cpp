@@ -23,10 +23,8 @@ protected:
     // at the receipt wizard of the sales menu.
     void Open(const char *id, const std::string &extra = "")
     {
-        std::ofstream(dir + "/data/kktsettings.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-            << u8"<FiscalReceipt Seller=\"Иванов И.И.\"/><FiscalCorr Seller=\"Иванов И.И.\"/></settings>\n";
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
+        WriteSettings(u8"<FiscalReceipt Seller=\"Иванов И.И.\"/><FiscalCorr Seller=\"Иванов И.И.\"/>");
+        StartSim(shippedScenario("registered") +
                  "drive shift open 5\n" + extra);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");

@@ -32,10 +32,8 @@ protected:
             ASSERT_EQ(mkfifo((root + "/dev/scanner").c_str(), 0666), 0);
             ASSERT_EQ(OsRegSetValue("ro.fac.barcode", "1"), 0);
         }
-        std::ofstream(dir + "/data/kktsettings.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-            << u8"<FiscalReceipt Seller=\"Иванов И.И.\"/></settings>\n";
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
+        WriteSettings(u8"<FiscalReceipt Seller=\"Иванов И.И.\"/>");
+        StartSim(shippedScenario("registered") +
                  "drive ffd 1.2\ndrive marking 100\ndrive reg-flags 02\ndrive shift open 5\n");
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");
@@ -111,26 +109,11 @@ protected:
                 out.push_back(c);
         return out;
     }
-    // The fields of the last request of the code, from kktsim's journal.
-    std::vector<std::string> Last(const std::string &code)
-    {
-        std::vector<std::string> fields;
-        for (const Entry &e : ReadJournal(journal, "in", 1)) {
-            if (e.Get("code") != code)
-                continue;
-            jsonl::Json j;
-            fields.clear();
-            if (jsonl::Parse(e.line, &j) && j.contains("fields"))
-                for (const auto &f : j["fields"])
-                    fields.push_back(f.get<std::string>());
-        }
-        return fields;
-    }
     // The code as the drive took it with 0x21 (its second field, in hex)
     // and as the tape shows it (the tape's lines wrapped at the code).
     void ExpectCodeTaken()
     {
-        std::vector<std::string> f21 = Last("21");
+        std::vector<std::string> f21 = LastFields("21");
         ASSERT_GE(f21.size(), 2u);
         EXPECT_EQ(f21[1], jsonl::Hex(kCodeBytes));
         std::string tape = readFile(dir + "/kktsim/paper.txt"), joined;

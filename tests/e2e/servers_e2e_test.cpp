@@ -21,9 +21,8 @@ protected:
         if (!net.empty())
             std::ofstream(root + "/data/osal/network") << net;
         if (!settings.empty())
-            std::ofstream(dir + "/data/kktsettings.xml")
-                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>" << settings << "</settings>\n";
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") + drive);
+            WriteSettings(settings);
+        StartSim(shippedScenario("registered") + drive);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");
         Choose("kkt_menu_main.xml", "ofd");
@@ -36,15 +35,6 @@ protected:
     }
     std::string Settings() { return readFile(dir + "/data/kktsettings.xml"); }
     std::string NetLog() { return readFile(root + "/data/osal/network.log"); }
-    // The last request with the code as the stand-in's journal keeps it.
-    std::string LastRequest(const std::string &code)
-    {
-        std::string last;
-        for (const Entry &e : ReadJournal(journal, "in", 1))
-            if (e.Get("code") == code)
-                last = e.line;
-        return last;
-    }
     // Back from the editor's menu to the main menu, and out.
     void LeaveEditor()
     {

@@ -21,7 +21,7 @@ class SettingsE2e : public Cashdesk {
 protected:
     void Start(const std::string &extra = "")
     {
-        StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") + extra);
+        StartSim(shippedScenario("registered") + extra);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");
     }

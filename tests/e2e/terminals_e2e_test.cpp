@@ -157,7 +157,7 @@ protected:
 
 TEST_F(TerminalsE2e, MonitorTerminalFromTheMainMenu)
 {
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn"));
+    StartSim(shippedScenario("registered"));
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
     Choose("kkt_menu_main.xml", "term");
@@ -187,7 +187,7 @@ TEST_F(TerminalsE2e, MonitorTerminalFromTheMainMenu)
 // Start mode 2 opens the terminal before the controller is waited for.
 TEST_F(TerminalsE2e, StartModeTwoOpensTheTerminal)
 {
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn"));
+    StartSim(shippedScenario("registered"));
     StartCashdesk("2");
     WaitForm("kkt_dlg_pass_input.xml", u8"Терминал");
     TypeDigits("3846");
@@ -205,7 +205,7 @@ TEST_F(TerminalsE2e, StartModeTwoOpensTheTerminal)
 // a line set up raw at 115200 baud; the answer is shown.
 TEST_F(TerminalsE2e, ModemAtTerminal)
 {
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn"));
+    StartSim(shippedScenario("registered"));
     StartModem("");
     StartCashdesk();
     OpenOfdItem("term_wl");
@@ -235,7 +235,7 @@ TEST_F(TerminalsE2e, UssdRequest)
          u8"Ошибка получения ответа беспроводного модуля"},
         {"silent modem", "on AT+CMGF\nsilent\n", u8"ОШИБКА", u8"Ошибка получения ответа беспроводного модуля"},
     };
-    StartSim(readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn"));
+    StartSim(shippedScenario("registered"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (modem > 0) {
