@@ -156,14 +156,14 @@ bool selectedItem(vuForm *form, const char **name, const char **text)
     return true;
 }
 
-void stopSequence()
+} // namespace
+
+void app_stop()
 {
     settings_save();
     battery_stop();
     vuUI::Done();
 }
-
-} // namespace
 
 const char **text_key_scheme() { return textKeys; }
 const char **hex_key_scheme() { return hexKeys; }
@@ -211,7 +211,7 @@ void run_submenu(vuUI *ui, const char *id)
     }
 }
 
-void app_run(int mode)
+vuUI *app_start(int mode)
 {
     signal(SIGPIPE, SIG_IGN);
     // A file-size limit makes a write fail (EFBIG), which the writer
@@ -220,7 +220,7 @@ void app_run(int mode)
     int err = 0;
     vuUI *ui = load_ui_file("./res/kkt_ui.xml", &err);
     if (!ui)
-        return;
+        return nullptr;
     vuColor::SetColor(static_cast<_VU_TypeObject>(0), 0, 0);
     settings_load();
     vuKeyScheme::setScheme(0, text_key_scheme());
@@ -231,8 +231,8 @@ void app_run(int mode)
         char text[256];
         str_format(text, sizeof text, "НЕДОСТУПЕН МОДУЛЬ РАБОТЫ С КОНТРОЛЛЕРОМ ФН\n\nКОД ОШИБКИ %i", errno);
         error_box(ui, text);
-        stopSequence();
-        return;
+        app_stop();
+        return nullptr;
     }
     if (mode == 1) {
         fn_status_refresh(ui);
@@ -240,15 +240,21 @@ void app_run(int mode)
         if (mode == 2)
             on_monitor_terminal(ui, "Терминал");
         kfn_start(ui, 2);
-        if (mode == 3)
-            startup_clock_sync(ui);
     }
     refresh_status_line(ui);
+    return ui;
+}
 
+void app_run(int mode)
+{
+    vuUI *ui = app_start(mode);
+    if (!ui)
+        return;
+    int err = 0;
     vuForm *menu = loadMenu("./res/kkt_menu_main.xml", &err);
     if (!menu) {
         menuFailed(ui, err);
-        stopSequence();
+        app_stop();
         return;
     }
     bt_load_library();
@@ -280,5 +286,5 @@ void app_run(int mode)
             run_submenu(ui, name);
     }
     page.close();
-    stopSequence();
+    app_stop();
 }

@@ -6,11 +6,16 @@
 class vuUI;
 
 // Start modes: 1 only refreshes the cached drive state, 2 opens the
-// controller monitor terminal before the controller wait, 3 checks the
-// terminal's clock against the controller's after the wait (the older date
-// and time screen follows a correction), anything else waits for the
-// controller.
+// controller monitor terminal before the controller wait, anything else
+// waits for the controller.
 void app_run(int mode);
+// The start-up of app_run up to the main menu: the UI, or null when the
+// program ends there (without the controller service the stop sequence has
+// run already).
+vuUI *app_start(int mode);
+// The stop sequence: the settings saved, the battery thread stopped, the
+// toolkit done.
+void app_stop();
 // Loads "./res/kkt_menu_<id>.xml" and runs it until it is cancelled.
 void run_submenu(vuUI *ui, const char *id);
 

@@ -103,6 +103,25 @@ TEST_F(Cashdesk, StartModeTwoWaitsForTheControllerToo)
     Quit();
 }
 
+// Any mode but 1 and 2 is a normal start: mode 3 too waits for the
+// controller and shows the main menu, and the terminal's clock, far from the
+// controller's, is neither read against it nor corrected.
+TEST_F(Cashdesk, StartModeThreeIsANormalStart)
+{
+    StartSim(std::string(kRegistered) + "drive clock 1503261030\n");
+    StartCashdesk("3");
+    Entry wait = WaitBox(u8"ПОДОЖДИТЕ");
+    EXPECT_EQ(wait.Get("text"), u8"ИДЕТ ИНИЦИАЛИЗАЦИЯ КОНТРОЛЛЕРА ФН");
+    // The first screen after the wait texts is the main menu.
+    Entry first = WaitFor("form", [](const Entry &e) { return e.Get("header") != u8"ПОДОЖДИТЕ"; });
+    ASSERT_EQ(first.Get("file"), "kkt_menu_main.xml") << first.Get("header") << ": " << first.Get("text");
+    std::vector<std::string> taken = Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "43"), 0) << "the controller's clock was read";
+    for (const Entry &e : Trace())
+        EXPECT_NE(e.Get("title"), u8"ВНИМАНИЕ") << e.Get("text");
+    Quit();
+}
+
 TEST_F(Cashdesk, WithoutItsUiDescriptionItEndsAtOnce)
 {
     ASSERT_EQ(unlink((dir + "/res/kkt_ui.xml").c_str()), 0);

@@ -186,13 +186,16 @@ public:
 
         // Lines "osal NAME VALUE" of the stop's scenario are the OS stand-in's
         // properties (a built-in scanner, say), a line "start MODE" the
-        // program's start mode; the rest goes to kktsim.
-        std::string kktsimLines, startMode;
+        // program's start mode, "program clock_start" the test program run
+        // in its place; the rest goes to kktsim.
+        std::string kktsimLines, startMode, program = CASHDESK_PATH;
         std::istringstream extra(scenarioExtra);
         for (std::string l; std::getline(extra, l);) {
             size_t space = l.find(' ', 5);
             if (l.compare(0, 6, "start ") == 0)
                 startMode = l.substr(6);
+            else if (l == "program clock_start")
+                program = CLOCK_START_PATH;
             else if (l.compare(0, 5, "osal ") == 0 && space != std::string::npos)
                 EXPECT_EQ(OsRegSetValue(l.substr(5, space - 5).c_str(), l.substr(space + 1).c_str()), 0) << l;
             else
@@ -215,7 +218,7 @@ public:
             pause10ms();
         }
         setenv("CASHDESK_TRACE", trace.c_str(), 1);
-        std::vector<std::string> args{CASHDESK_PATH};
+        std::vector<std::string> args{program};
         if (!startMode.empty())
             args.push_back(startMode);
         cashdesk = spawn(dir, args);
