@@ -104,7 +104,7 @@ bool readClocks(vuUI *ui, vuForm *form)
 // was overridden).
 bool refuse(vuUI *ui, DateCheck check, const DateEntry &e, const DateEntry &kkt)
 {
-    char text[512];
+    char text[512], why[128];
     switch (check) {
     case DATE_CHECK_BAD_DATE:
         str_format(text, sizeof text, "ДАТА %02u.%02u.%04u НЕ КОРРЕКTHА!\n\nПОВТОРИТЕ ВВОД", e.day, e.month, e.year);
@@ -115,26 +115,23 @@ bool refuse(vuUI *ui, DateCheck check, const DateEntry &e, const DateEntry &kkt)
         error_box(ui, text);
         return false;
     case DATE_CHECK_BEFORE_BUILD:
-        str_format(text, sizeof text,
-                   "ДАТА %02u.%02u.%04u НЕ КОРРЕКТНА!\n(меньше даты сборки программы)\n\nДЛЯ ВВОДА ЭТОЙ ДАТЫ "
-                   "НАЖМИТЕ КЛАВИШУ 'MENU'!",
-                   e.day, e.month, e.year);
+        str_copy(why, "меньше даты сборки программы", sizeof why);
         break;
     case DATE_CHECK_PAST_15_YEARS:
-        str_format(text, sizeof text,
-                   "ДАТА %02u.%02u.%04u НЕ КОРРЕКТНА!\n(больше чем на 15лет года сборки программы)\n\nДЛЯ ВВОДА "
-                   "ЭТОЙ ДАТЫ НАЖМИТЕ КЛАВИШУ 'MENU'!",
-                   e.day, e.month, e.year);
+        str_copy(why, "больше чем на 15лет года сборки программы", sizeof why);
         break;
     case DATE_CHECK_PAST_CONTROLLER_YEAR:
-        str_format(text, sizeof text,
-                   "ДАТА %02u.%02u.%04u НЕ КОРРЕКТНА!\n(больше чем на год текущей даты КФН %02u.%02u.%04u)\n\nДЛЯ "
-                   "ВВОДА ЭТОЙ ДАТЫ НАЖМИТЕ КЛАВИШУ 'MENU'!",
-                   e.day, e.month, e.year, kkt.day, kkt.month, kkt.year);
+        str_format(why, sizeof why, "больше чем на год текущей даты КФН %02u.%02u.%04u", kkt.day, kkt.month,
+                   kkt.year);
         break;
     default:
         return true;
     }
+    // The warnings differ only in the reason; the key 'MENU' lets the date
+    // pass.
+    str_format(text, sizeof text,
+               "ДАТА %02u.%02u.%04u НЕ КОРРЕКТНА!\n(%s)\n\nДЛЯ ВВОДА ЭТОЙ ДАТЫ НАЖМИТЕ КЛАВИШУ 'MENU'!", e.day,
+               e.month, e.year, why);
     return WarnMessageDialog(ui, "ВНИМАНИЕ", text) == WARN_OVERRIDE;
 }
 

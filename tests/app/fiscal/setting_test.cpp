@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "JsonLines.h"
 #include "date_time_setting.h"
 #include "header_setting.h"
 #include "kfn_state.h"
@@ -200,6 +201,36 @@ TEST_F(DateTimeTest, OverriddenYearAheadSetsBothClocks)
     std::string stored;
     ASSERT_TRUE(kktsim::DriveStore::ReadJson(sim->StatePath(), stored, nullptr));
     EXPECT_NE(stored.find("clock_offset"), std::string::npos);
+}
+
+// The three warnings that the key 'MENU' lets pass name their reason
+// between the date and the hint of the key.
+TEST_F(DateTimeTest, WarningsNameTheirReason)
+{
+    Drive("drive clock 1503261030\n");
+    const struct {
+        const char *date, *shown, *why;
+    } cases[] = {
+        {"090225", "09.02.2025", u8"меньше даты сборки программы"},
+        {"010141", "01.01.2041", u8"больше чем на 15лет года сборки программы"},
+        {"150428", "15.04.2028", u8"больше чем на год текущей даты КФН 15.03.2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date);
+        Script({{kDateDialog, Entry(c.date, "1200")}, {kWarnDialog, {KEY_CANCEL}}, {kDateDialog, {KEY_CANCEL}}});
+        CmdSetDateTime(ui, "ДАТА/ВРЕМЯ");
+        EndScript();
+        std::string shown;
+        for (const shelltest::Entry &e : Trace("screen")) {
+            jsonl::Json screen;
+            if (e.Get("file") == kWarnDialog && jsonl::Parse(e.line, &screen))
+                for (const jsonl::Json &item : screen["items"])
+                    if (jsonl::Text(item, "name") == "info")
+                        shown = jsonl::Text(item, "label");
+        }
+        EXPECT_EQ(shown, std::string(u8"ДАТА ") + c.shown + u8" НЕ КОРРЕКТНА!\n(" + c.why +
+                             u8")\n\nДЛЯ ВВОДА ЭТОЙ ДАТЫ НАЖМИТЕ КЛАВИШУ 'MENU'!");
+    }
 }
 
 // Cancel leaves both clocks; the key code 1 fills the entry with the
