@@ -501,16 +501,12 @@ protected:
         EXPECT_EQ(WaitExit(), 0);
     }
 
-    // Chooses the item with that identifier in the menu shown from `file`.
+    // Chooses the item with that identifier in the menu shown from `file`,
+    // from its first item.
     void Choose(const std::string &file, const std::string &id)
     {
-        std::vector<std::string> items = menuItems(dir + "/res/" + file);
-        size_t at = 0;
-        while (at < items.size() && items[at] != id)
-            ++at;
-        ASSERT_LT(at, items.size()) << id << " not in " << file;
-        Key(KEY_DOWN, static_cast<int>(at));
-        Key(KEY_ENTER);
+        selected[file] = 0;
+        Pick(file, id);
     }
 
     // Chooses the item with that identifier in a menu that keeps its

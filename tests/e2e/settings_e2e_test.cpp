@@ -65,14 +65,6 @@ protected:
                 out.push_back(e.line);
         return out;
     }
-    std::string LastRequest(const std::string &code)
-    {
-        std::string line;
-        for (const Entry &e : ReadJournal(journal, "in", 1))
-            if (e.Get("code") == code)
-                line = e.line;
-        return line;
-    }
     // The last screen the trace drew, as its line.
     std::string LastScreen()
     {
