@@ -490,6 +490,18 @@ protected:
         return fields;
     }
 
+    // A registration wizard's end: its last question answered OK, the
+    // success box closed, the fiscal-drive menu back.
+    void ConfirmRegistration()
+    {
+        WaitBox(u8"ВНИМАНИЕ");
+        Key(KEY_ENTER);
+        Entry done = WaitBox(u8"ВНИМАНИЕ");
+        EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
+        Key(KEY_ENTER);
+        WaitForm("kkt_menu_fn.xml");
+    }
+
     // Quits from the main menu: cancel, then OK to the question.
     void Quit()
     {

@@ -420,12 +420,7 @@ TEST_F(Cashdesk, RegistrationOfANewDriveThenAReregistration)
     digits("9");
     Key(KEY_ENTER);
     rest();
-    WaitBox(u8"ВНИМАНИЕ");
-    Key(KEY_ENTER);
-    Entry done = WaitBox(u8"ВНИМАНИЕ");
-    EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
-    Key(KEY_ENTER);
-    WaitForm("kkt_menu_fn.xml");
+    ConfirmRegistration();
 
     std::vector<std::string> taken = Taken(before);
     std::vector<std::string> registration;
@@ -461,12 +456,7 @@ TEST_F(Cashdesk, RegistrationOfANewDriveThenAReregistration)
     Key(9, 2); // the third reason: a new OFD
     Key(6);
     Key(KEY_ENTER);
-    WaitBox(u8"ВНИМАНИЕ");
-    Key(KEY_ENTER);
-    done = WaitBox(u8"ВНИМАНИЕ");
-    EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
-    Key(KEY_ENTER);
-    WaitForm("kkt_menu_fn.xml");
+    ConfirmRegistration();
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");
     Quit();
@@ -522,12 +512,7 @@ TEST_F(Cashdesk, Ffd11ReregistrationWithReasons)
     WaitForm("kkt_dlg_reason_1_1_5.xml");
     Key(6, 2); // other reasons
     Key(KEY_ENTER);
-    WaitBox(u8"ВНИМАНИЕ");
-    Key(KEY_ENTER);
-    Entry done = WaitBox(u8"ВНИМАНИЕ");
-    EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
-    Key(KEY_ENTER);
-    WaitForm("kkt_menu_fn.xml");
+    ConfirmRegistration();
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");
     Quit();
@@ -588,12 +573,7 @@ TEST_F(Cashdesk, Ffd12RegistrationWithMarkedGoods)
     Key(KEY_ENTER);
     WaitForm("kkt_dlg_registration12_7.xml");
     Key(KEY_ENTER);
-    WaitBox(u8"ВНИМАНИЕ");
-    Key(KEY_ENTER);
-    Entry done = WaitBox(u8"ВНИМАНИЕ");
-    EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
-    Key(KEY_ENTER);
-    WaitForm("kkt_menu_fn.xml");
+    ConfirmRegistration();
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");
     Quit();
