@@ -140,8 +140,7 @@ TEST_F(CashdeskFaults, FifoAsTheUiRootEndsTheProgramAtOnce)
 // the next command reaches the new service, once, and works.
 TEST_F(CashdeskFaults, NextCommandAfterTheServiceRestartedWorks)
 {
-    std::ofstream(dir + kSettings) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-                                   << u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/></settings>\n";
+    WriteSettings(u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/>");
     const std::string scenario = shippedScenario("registered");
     StartSim(scenario);
     StartCashdesk();
@@ -199,10 +198,8 @@ std::string shiftOnScreen(const std::string &trace)
 // and its status line shows the shift closed.
 TEST_F(CashdeskFaults, ShiftClosedByAServiceKilledMidPrintShowsClosed)
 {
-    std::ofstream(dir + kSettings) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>"
-                                   << u8"<CmdCloseShift Operator=\"Петров П.П.\" OperatorINN=\"\"/></settings>\n";
-    const std::string scenario =
-        readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") + "drive shift open 5\n";
+    WriteSettings(u8"<CmdCloseShift Operator=\"Петров П.П.\" OperatorINN=\"\"/>");
+    const std::string scenario = shippedScenario("registered") + "drive shift open 5\n";
     StartSim(scenario + "fault 31 delay 600000\n");
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");

@@ -147,8 +147,7 @@ TEST_F(Receipts, CloseOnAServiceKilledMidPrintEndsAsDone)
     At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
     At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
     At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
-    ServiceDiesDuringThePrint("14", readFile(std::string(SOURCE_DIR) + "/tools/kktsim/scenarios/registered.scn") +
-                                        "drive shift open 5\n");
+    ServiceDiesDuringThePrint("14", shippedScenario("registered") + "drive shift open 5\n");
     Done(u8"КАССОВЫЙ ЧЕК");
 
     std::vector<std::string> codes = ReceiptCodes();
