@@ -575,7 +575,7 @@ int vuMultiLine::DrawItem(vuFrameBuffer* fb, vuViewPort* port)
 int vuMultiLine::DrawHint(vuFrameBuffer* fb, vuViewPort*)
 {
     if (options & VU_ML_HINT)
-        vuDrawKeyHint(fb, parent, x, y, height, font, keyScheme, pendingKey, tapCount, passiveFront, passiveBack);
+        vuDrawKeyHint(fb, this, pendingKey, tapCount, passiveFront, passiveBack);
     return 0;
 }
 
@@ -820,3 +820,5 @@ void vuMultiLine::TraceText(vuTraceItem& item)
 }
 
 unsigned char vuMultiLine::TraceHintKey() { return (GetOptions() & VU_ML_HINT) ? GetPendingKey() : 0; }
+
+void vuMultiLine::GetTextAreas(std::vector<Area>& out) { vuWholeTextArea(this, GetValue(), out); }
