@@ -579,6 +579,11 @@ int vuMultiLine::DrawHint(vuFrameBuffer* fb, vuViewPort*)
     return 0;
 }
 
+bool vuMultiLine::DrawsBeside()
+{
+    return (options & VU_ML_HINT) && pendingKey;
+}
+
 // ---- events ---------------------------------------------------------------------------
 
 void vuMultiLine::activateKeyboard(int& result)

@@ -36,6 +36,8 @@ public:
     int IsUseVirtualKeyboard() override;
     int DrawItem(vuFrameBuffer* fb, vuViewPort* port) override;
     int DrawHint(vuFrameBuffer* fb, vuViewPort* port) override;
+    // While a letter is pending its strip lies beside it.
+    bool DrawsBeside() override;
     int HandleEvent(vuEvent* e) override;
 
     virtual void SetCursorLineShift(short shift);

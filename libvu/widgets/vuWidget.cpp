@@ -322,9 +322,11 @@ int vuWidget::Draw(vuFrameBuffer* fb)
             fb->Border(&port, x, y, width, height, IsActive() ? activeFront : passiveFront);
     }
     // A form drawing its widgets draws the hint over all of them itself.
-    const vuForm* form = dynamic_cast<vuForm*>(parent);
-    if (result == 0 && !(form && form->DrawsHintsOver()))
-        result = DrawHint(fb, &port);
+    if (result == 0) {
+        const vuForm* form = dynamic_cast<vuForm*>(parent);
+        if (!form || !form->DrawsHintsOver())
+            result = DrawHint(fb, &port);
+    }
     return result;
 }
 
