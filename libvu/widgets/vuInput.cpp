@@ -812,6 +812,8 @@ void vuInput::TraceText(vuTraceItem& item)
         item.Num("letters", 1);
 }
 
+unsigned char vuInput::TraceHintTap() { return GetTapCount(); }
+
 unsigned char vuInput::TraceHintKey()
 {
     return (GetOptions() & VU_IN_HINT) && (GetFlags() & VU_WF_FOCUSED) ? GetPendingKey() : 0;

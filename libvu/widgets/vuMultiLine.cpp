@@ -824,6 +824,8 @@ void vuMultiLine::TraceText(vuTraceItem& item)
         item.Num("letters", 1);
 }
 
+unsigned char vuMultiLine::TraceHintTap() { return tapCount; }
+
 unsigned char vuMultiLine::TraceHintKey() { return (GetOptions() & VU_ML_HINT) ? GetPendingKey() : 0; }
 
 void vuMultiLine::GetTextAreas(std::vector<Area>& out) { vuWholeTextArea(this, GetValue(), out); }

@@ -1,5 +1,7 @@
 #include "vuWidget.h"
 
+#include <string.h>
+
 #include "vuEvent.h"
 #include "vuForm.h"
 #include "vuFrameBuffer.h"
@@ -412,6 +414,8 @@ void vuWidget::TraceText(vuTraceItem&) {}
 
 unsigned char vuWidget::TraceHintKey() { return 0; }
 
+unsigned char vuWidget::TraceHintTap() { return 0; }
+
 void vuWidget::TraceRows(std::string&, int, int) {}
 
 void vuWidget::GetTextAreas(std::vector<Area>&) {}
@@ -448,14 +452,17 @@ void vuWidget::TraceItems(std::string& items, const vuViewPort& client)
     unsigned char key;
     short hx, hy;
     unsigned short hw, hh;
-    if (TraceShowsHint(key) && vuKeyHintRect(this, key, hx, hy, hw, hh))
+    if (TraceShowsHint(key) && vuKeyHintRect(this, key, hx, hy, hw, hh)) {
+        const char* row = vuKeyScheme::getKeyScheme(GetKeySchemeIndex(), key); // not empty
         vuTraceItem("hint", hx + client.offsetX, hy + client.offsetY, hw, hh)
             .Str("name", GetName())
             .Num("fg", GetPassiveFrontColor())
             .Num("bg", passiveBack)
-            .Str("label", vuKeyScheme::getKeyScheme(GetKeySchemeIndex(), key))
+            .Str("label", row)
+            .Num("current", static_cast<long>(TraceHintTap() % strlen(row)))
             .Rect("field", x, y, GetWidth(), GetHeight())
             .Rect("clip", client.x, client.y, client.width, client.height)
             .AppendTo(items);
+    }
     TraceRows(items, x, y);
 }

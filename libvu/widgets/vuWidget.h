@@ -137,6 +137,8 @@ public:
     virtual void TraceText(vuTraceItem& item);
     // The key whose multi-tap strip it would show now, 0 when none.
     virtual unsigned char TraceHintKey();
+    // Which letter of that key's row is current (taps so far, from 0).
+    virtual unsigned char TraceHintTap();
     // The rows of a list, placed as it draws them; x, y its place.
     virtual void TraceRows(std::string& items, int x, int y);
 

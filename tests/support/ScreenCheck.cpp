@@ -106,6 +106,15 @@ std::string ratio(double r)
     return buf;
 }
 
+// Characters of a UTF-8 text.
+int codePoints(const std::string &s)
+{
+    int n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 bool hasGlyphs(const std::string &label)
 {
     return label.find_first_not_of(" \t\r\n") != std::string::npos;
@@ -434,6 +443,22 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
                              ": something shows through it or is drawn over it");
                     }
                 }
+            // Seen at all: the current letter's cell is filled in the text
+            // colour (a strip hidden under a field of the same colours shows
+            // only their frame there).
+            const int letters = codePoints(str(item, "label"));
+            if (letters > 0 && item.contains("current")) {
+                const int cw = r.w / letters;
+                Rect cell = Rect{r.x + num(item, "current") * cw, r.y, cw, r.h}.Intersect(seen);
+                int lit = 0;
+                for (int y = cell.y; y < cell.Bottom(); ++y)
+                    for (int x = cell.x; x < cell.Right(); ++x)
+                        lit += pic.At(x, y) == fg;
+                if (!cell.Empty() && 2 * lit < cell.w * cell.h)
+                    fail(describe(item) + ": the current letter's cell " + cell.Text() + " is not filled in " +
+                         hex(fg) + " (" + std::to_string(lit) + " of " + std::to_string(cell.w * cell.h) +
+                         " pixels): the strip is not seen");
+            }
         }
     }
 

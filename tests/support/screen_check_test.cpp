@@ -427,6 +427,7 @@ json letterStrip(int x, int y, int w, const json &field)
     json h = item("hint", x, y, w, 16);
     h["name"] = "code";
     h["label"] = "2ABCabc";
+    h["current"] = 1;
     h["fg"] = kWhite;
     h["bg"] = kStripBack;
     h["field"] = field;
@@ -449,7 +450,7 @@ TEST(ScreenCheck, TheLetterStripIsOpaqueOnTopAndOffOtherTexts)
     json mode = markedRow(40, 100, 270, 22, kWhite, "SHOW", {10, 100, 300, 66}, {12, 106, 10, 10},
                           {12, 106, 296, 20});
     mode["tw"] = 48; // its text from x 40 to 88
-    enum Paint { kOpaque, kNoBack, kLineOver };
+    enum Paint { kOpaque, kNoBack, kLineOver, kHidden };
     struct Case {
         const char *what;
         int x, y;
@@ -462,6 +463,7 @@ TEST(ScreenCheck, TheLetterStripIsOpaqueOnTopAndOffOtherTexts)
         {"opaque over the label", 10, 64, kOpaque, "the letter strip covers the text of static \"price_label\""},
         {"over a row's text", 60, 100, kOpaque, "the letter strip covers the text of row text \"SHOW\""},
         {"under a frame drawn after it", 100, 100, kLineOver, "0x0000 at (100,104) inside the letter strip"},
+        {"under a field of its own colours", 10, 24, kHidden, "the current letter's cell (22,24 12x16) is not filled"},
         {"past the form's right edge", 236, 24, kOpaque, "the letter strip leaves its form's client area"},
         {"off the screen", 300, 24, kOpaque, "the letter strip leaves the screen"},
     };
@@ -469,10 +471,16 @@ TEST(ScreenCheck, TheLetterStripIsOpaqueOnTopAndOffOtherTexts)
         Picture pic = canvas(320, 240, kNavy);
         glyphs(pic, 40, 68, kWhite);  // the label's text
         glyphs(pic, 40, 107, kWhite); // the row's text
-        const int w = 84;             // seven cells of 12
+        const int w = 84;             // seven cells of 12, the second one current
         if (c.paint != kNoBack)
             fill(pic, c.x, c.y, std::min(w, 320 - c.x), 16, kStripBack);
-        glyphs(pic, c.x + 2, c.y + 4, kWhite);
+        if (c.paint == kHidden) {
+            fill(pic, c.x, c.y + 15, w, 1, kWhite); // only the frame of the field drawn over it
+        } else {
+            glyphs(pic, c.x + 2, c.y + 4, kWhite);
+            fill(pic, c.x + 12, c.y, 12, 16, kWhite);
+            glyphs(pic, c.x + 13, c.y + 4, kStripBack);
+        }
         if (c.paint == kLineOver)
             fill(pic, c.x, c.y + 4, 30, 1, kBlack); // the frame of a list drawn later
         Result r = Check("goods page", pic,
