@@ -92,7 +92,10 @@ VU_C_API void vuTraceFormShown(vuForm *form);
 //   "statusline" and "status": the status line and its objects.
 //   "hint"       the multi-tap letter strip a field shows now, where it is
 //                meant to go before any clipping; "name" and "field" (its
-//                rectangle) name the field it types into.
+//                rectangle) name the field it types into, "label" is the
+//                row of letters, "current" the letter shown inverted (from
+//                0), "fg" and "bg" the strip's two colours (it is drawn
+//                opaque, over every widget of its form).
 // An entry field that takes a multi-tap letter now and shows its strip has
 // "letters": 1, the focused widget "focus": 1, a framed one (or framed
 // menu row) "border": 1; a check-box or radio row has its mark's rectangle

@@ -1,5 +1,7 @@
 #include "vuBox.h"
 
+#include <string.h>
+
 #include <new>
 
 #include "vuBoxItem.h"
@@ -8,6 +10,7 @@
 #include "vuFrameBuffer.h"
 #include "vuImage.h"
 #include "vuKeyboard.h"
+#include "vuMultiTap.h"
 #include "vuTouchPad.h"
 #include "vuUI.h"
 #include "vuViewContainerObject.h"
@@ -334,5 +337,28 @@ void vuBox::TraceListRows(std::string& items, int x, int y)
         if (mark > 0 && W > 2 && H - b - 2 > 0)
             row.Rect("mark", x + 2, y + t + b + 1, mark, markH).Rect("markroom", x + 2, y + t + b + 1, W - 2, H - b - 2);
         row.AppendTo(items);
+    }
+}
+
+void vuBox::GetTextAreas(std::vector<Area>& out)
+{
+    const int H = GetItemHeight();
+    const int W = GetRowWidth() - GetMarkWidth() - 3;
+    const int off = GetScrollY().offset;
+    const int fw = vuUI::GetFontWidth(GetFontIndex());
+    const unsigned n = GetCount();
+    for (unsigned i = 0; i < n && H > 0 && W > 0 && IsVisible(); ++i) {
+        const int t = static_cast<int>(i) * H - off;
+        if (t + H <= 0 || t >= GetHeight())
+            continue;
+        vuBoxItem* item = GetItem(static_cast<unsigned short>(i + 1));
+        const char* text = item ? item->GetText() : nullptr;
+        if (!vuHasGlyphs(text))
+            continue;
+        int w = W;
+        if (!strchr(text, '\n') && fw * static_cast<int>(strlen(text)) < W)
+            w = fw * static_cast<int>(strlen(text));
+        const int top = t < 0 ? 0 : t, bottom = t + H > GetHeight() ? GetHeight() : t + H;
+        out.push_back({GetX() + GetMarkWidth() + 3, GetY() + top, w, bottom - top});
     }
 }

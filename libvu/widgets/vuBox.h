@@ -51,6 +51,9 @@ public:
     // The screen trace's rows of the list (vuWidget::TraceRows of the check
     // box and the radio list), placed as the list draws them.
     void TraceListRows(std::string& items, int x, int y);
+    // Each row's text as the list draws it (from its left, as wide as its
+    // one line, the whole row for a text of several), within the list.
+    void GetTextAreas(std::vector<Area>& out) override;
     // Width of the rows: the scroll bar, when shown, and the column left
     // of it stay clear of them, and so does the right border.
     int GetRowWidth();

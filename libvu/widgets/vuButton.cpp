@@ -10,6 +10,7 @@
 #include "vuImage.h"
 #include "vuInput.h"
 #include "vuMultiLine.h"
+#include "vuMultiTap.h"
 #include "vuStatic.h"
 #include "vuUI.h"
 #include "vuWidgetParts.h"
@@ -206,3 +207,5 @@ const char* vuButton::TraceType() { return "button"; }
 unsigned short vuButton::TraceTextColor() { return IsSelect() ? GetActiveFrontColor() : GetPassiveFrontColor(); }
 
 void vuButton::TraceText(vuTraceItem& item) { item.Label(GetText(), GetFontIndex()); }
+
+void vuButton::GetTextAreas(std::vector<Area>& out) { vuWholeTextArea(this, GetText(), out); }

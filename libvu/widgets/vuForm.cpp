@@ -444,12 +444,28 @@ int vuForm::DrawWidgets(vuFrameBuffer* fb)
 {
     if (!chain)
         return 0;
+    // The children first, then their letter strips over all of them: a
+    // strip reaches beyond its field, and a child drawn after the field
+    // must not paint over it.
     int result = 0;
-    unsigned n = chain->GetCount();
+    const unsigned n = chain->GetCount();
+    std::vector<vuWidget*> hints;
+    drawingWidgets = true;
     for (unsigned i = 0; i < n; ++i) {
-        result = static_cast<vuWidget*>(chain->GetByNum(static_cast<uint16_t>(i)))->Draw(fb);
+        vuWidget* w = static_cast<vuWidget*>(chain->GetByNum(static_cast<uint16_t>(i)));
+        result = w->Draw(fb);
+        if (result == 0)
+            hints.push_back(w);
         if (result < 0)
             break;
+    }
+    drawingWidgets = false;
+    // The result stays the last child's: its hint's when its item gave 0.
+    const vuWidget* last = n ? static_cast<vuWidget*>(chain->GetByNum(static_cast<uint16_t>(n - 1))) : nullptr;
+    for (vuWidget* w : hints) {
+        const int hint = w->DrawHintOver(fb);
+        if (w == last)
+            result = hint;
     }
     return result;
 }

@@ -122,6 +122,9 @@ public:
     // cannot be drawn alone, or another child over it or drawing beside
     // itself).
     virtual bool DrawAnimated(vuFrameBuffer* fb, std::vector<Rect>& areas);
+    // True while DrawWidgets draws the children: a child leaves its letter
+    // strip to the form, which draws the strips over all of them.
+    bool DrawsHintsOver() const { return drawingWidgets; }
 
 protected:
     // The first step of Draw with VU_FO_FILL: the body, clipped to port,
@@ -168,6 +171,8 @@ protected:
 
 private:
     void init(unsigned short opts);
+
+    bool drawingWidgets = false;
 };
 
 class VU_API vuChildForm : public vuForm {

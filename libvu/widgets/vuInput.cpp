@@ -783,7 +783,7 @@ bool vuInput::GetSoleArea(int16_t& sx, int16_t& sy, uint16_t& sw, uint16_t& sh)
 int vuInput::DrawHint(vuFrameBuffer* fb, vuViewPort*)
 {
     if ((options & VU_IN_HINT) && (flags & VU_WF_FOCUSED))
-        vuDrawKeyHint(fb, parent, x, y, height, font, keyScheme, pendingKey, tapCount, passiveFront, passiveBack);
+        vuDrawKeyHint(fb, this, pendingKey, tapCount, passiveFront, passiveBack);
     return 0;
 }
 
@@ -812,7 +812,11 @@ void vuInput::TraceText(vuTraceItem& item)
         item.Num("letters", 1);
 }
 
+unsigned char vuInput::TraceHintTap() { return GetTapCount(); }
+
 unsigned char vuInput::TraceHintKey()
 {
     return (GetOptions() & VU_IN_HINT) && (GetFlags() & VU_WF_FOCUSED) ? GetPendingKey() : 0;
 }
+
+void vuInput::GetTextAreas(std::vector<Area>& out) { vuWholeTextArea(this, GetValue(), out); }

@@ -50,6 +50,8 @@ public:
     unsigned short TraceTextColor() override;
     void TraceText(vuTraceItem& item) override;
     unsigned char TraceHintKey() override;
+    unsigned char TraceHintTap() override;
+    void GetTextAreas(std::vector<Area>& out) override;
     void Reset() override;
     int IsAnimate() override;
     int IsUseVirtualKeyboard() override;

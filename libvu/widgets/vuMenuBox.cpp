@@ -5,6 +5,7 @@
 #include "vuChain.h"
 #include "vuColor.h"
 #include "vuEvent.h"
+#include "vuMultiTap.h"
 #include "vuTrace.h"
 #include "vuMenuItem.h"
 
@@ -326,4 +327,10 @@ void vuMenuBox::TraceRows(std::string& items, int x, int y)
             .Rect("clip", x, y, GetWidth(), GetHeight())
             .AppendTo(items);
     }
+}
+
+void vuMenuBox::GetTextAreas(std::vector<Area>& out)
+{
+    if (GetCount() && IsVisible())
+        out.push_back({GetX(), GetY(), GetWidth(), GetHeight()});
 }

@@ -575,8 +575,13 @@ int vuMultiLine::DrawItem(vuFrameBuffer* fb, vuViewPort* port)
 int vuMultiLine::DrawHint(vuFrameBuffer* fb, vuViewPort*)
 {
     if (options & VU_ML_HINT)
-        vuDrawKeyHint(fb, parent, x, y, height, font, keyScheme, pendingKey, tapCount, passiveFront, passiveBack);
+        vuDrawKeyHint(fb, this, pendingKey, tapCount, passiveFront, passiveBack);
     return 0;
+}
+
+bool vuMultiLine::DrawsBeside()
+{
+    return (options & VU_ML_HINT) && pendingKey;
 }
 
 // ---- events ---------------------------------------------------------------------------
@@ -819,4 +824,8 @@ void vuMultiLine::TraceText(vuTraceItem& item)
         item.Num("letters", 1);
 }
 
+unsigned char vuMultiLine::TraceHintTap() { return tapCount; }
+
 unsigned char vuMultiLine::TraceHintKey() { return (GetOptions() & VU_ML_HINT) ? GetPendingKey() : 0; }
+
+void vuMultiLine::GetTextAreas(std::vector<Area>& out) { vuWholeTextArea(this, GetValue(), out); }

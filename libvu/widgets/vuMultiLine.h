@@ -31,10 +31,14 @@ public:
     unsigned short TraceTextColor() override;
     void TraceText(vuTraceItem& item) override;
     unsigned char TraceHintKey() override;
+    unsigned char TraceHintTap() override;
+    void GetTextAreas(std::vector<Area>& out) override;
     void Reset() override;
     int IsUseVirtualKeyboard() override;
     int DrawItem(vuFrameBuffer* fb, vuViewPort* port) override;
     int DrawHint(vuFrameBuffer* fb, vuViewPort* port) override;
+    // While a letter is pending its strip lies beside it.
+    bool DrawsBeside() override;
     int HandleEvent(vuEvent* e) override;
 
     virtual void SetCursorLineShift(short shift);

@@ -7,6 +7,7 @@
 #include "vuFont.h"
 #include "vuFrameBuffer.h"
 #include "vuImage.h"
+#include "vuMultiTap.h"
 #include "vuWidgetParts.h"
 #include "vuTrace.h"
 
@@ -139,3 +140,5 @@ const char* vuStatic::TraceType() { return "static"; }
 unsigned short vuStatic::TraceTextColor() { return IsSelect() ? GetActiveFrontColor() : GetPassiveFrontColor(); }
 
 void vuStatic::TraceText(vuTraceItem& item) { item.Label(GetText(), GetFontIndex()); }
+
+void vuStatic::GetTextAreas(std::vector<Area>& out) { vuWholeTextArea(this, GetText(), out); }

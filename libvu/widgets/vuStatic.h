@@ -19,6 +19,7 @@ public:
     const char* TraceType() override;
     unsigned short TraceTextColor() override;
     void TraceText(vuTraceItem& item) override;
+    void GetTextAreas(std::vector<Area>& out) override;
     int DrawItem(vuFrameBuffer* fb, vuViewPort* port) override;
 
     // Null keeps the text held; otherwise the text is replaced by a copy.

@@ -1,6 +1,9 @@
 #include "vuWidget.h"
 
+#include <string.h>
+
 #include "vuEvent.h"
+#include "vuForm.h"
 #include "vuFrameBuffer.h"
 #include "vuImage.h"
 #include "vuKeyScheme.h"
@@ -320,9 +323,26 @@ int vuWidget::Draw(vuFrameBuffer* fb)
         if (IsBorder())
             fb->Border(&port, x, y, width, height, IsActive() ? activeFront : passiveFront);
     }
-    if (result == 0)
-        result = DrawHint(fb, &port);
+    // A form drawing its widgets draws the hint over all of them itself.
+    if (result == 0) {
+        const vuForm* form = dynamic_cast<vuForm*>(parent);
+        if (!form || !form->DrawsHintsOver())
+            result = DrawHint(fb, &port);
+    }
     return result;
+}
+
+int vuWidget::DrawHintOver(vuFrameBuffer* fb)
+{
+    if (!fb)
+        return -4;
+    if (!IsVisible())
+        return 0;
+    vuViewPort port;
+    SetViewPort(&port);
+    if (parent)
+        parent->GetViewPort(&port);
+    return DrawHint(fb, &port);
 }
 
 bool vuWidget::GetSoleArea(int16_t&, int16_t&, uint16_t&, uint16_t&)
@@ -394,7 +414,11 @@ void vuWidget::TraceText(vuTraceItem&) {}
 
 unsigned char vuWidget::TraceHintKey() { return 0; }
 
+unsigned char vuWidget::TraceHintTap() { return 0; }
+
 void vuWidget::TraceRows(std::string&, int, int) {}
+
+void vuWidget::GetTextAreas(std::vector<Area>&) {}
 
 bool vuWidget::TraceShowsHint(unsigned char& key)
 {
@@ -428,12 +452,17 @@ void vuWidget::TraceItems(std::string& items, const vuViewPort& client)
     unsigned char key;
     short hx, hy;
     unsigned short hw, hh;
-    if (TraceShowsHint(key) && vuKeyHintRect(GetParent(), GetX(), GetY(), GetHeight(), GetFontIndex(),
-                                              GetKeySchemeIndex(), key, hx, hy, hw, hh))
+    if (TraceShowsHint(key) && vuKeyHintRect(this, key, hx, hy, hw, hh)) {
+        const char* row = vuKeyScheme::getKeyScheme(GetKeySchemeIndex(), key); // not empty
         vuTraceItem("hint", hx + client.offsetX, hy + client.offsetY, hw, hh)
             .Str("name", GetName())
+            .Num("fg", GetPassiveFrontColor())
+            .Num("bg", passiveBack)
+            .Str("label", row)
+            .Num("current", static_cast<long>(TraceHintTap() % strlen(row)))
             .Rect("field", x, y, GetWidth(), GetHeight())
             .Rect("clip", client.x, client.y, client.width, client.height)
             .AppendTo(items);
+    }
     TraceRows(items, x, y);
 }

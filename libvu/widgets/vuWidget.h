@@ -10,6 +10,7 @@
 #define VU_WIDGET_H
 
 #include <string>
+#include <vector>
 
 #include "vuExport.h"
 #include "vuTypeObject.h"
@@ -96,8 +97,13 @@ public:
     virtual void SetKeyScheme(unsigned short index);
     virtual unsigned short GetKeySchemeIndex();
     // Clip, back, item, scroll bars, border, hint. -4 without a frame buffer;
-    // otherwise the item's result, or the hint's when the item gave 0.
+    // otherwise the item's result, or the hint's when the item gave 0. In a
+    // form that draws its widgets the hint is left to the form, which draws
+    // every hint over all of its widgets (DrawHintOver).
     virtual int Draw(vuFrameBuffer* fb);
+    // The hint alone, clipped as Draw clips it: what a form draws after all
+    // of its widgets.
+    int DrawHintOver(vuFrameBuffer* fb);
     virtual int DrawBack(vuFrameBuffer* fb, vuViewPort* port);
     virtual int DrawItem(vuFrameBuffer* fb, vuViewPort* port);
     virtual int DrawHint(vuFrameBuffer* fb, vuViewPort* port);
@@ -131,8 +137,18 @@ public:
     virtual void TraceText(vuTraceItem& item);
     // The key whose multi-tap strip it would show now, 0 when none.
     virtual unsigned char TraceHintKey();
+    // Which letter of that key's row is current (taps so far, from 0).
+    virtual unsigned char TraceHintTap();
     // The rows of a list, placed as it draws them; x, y its place.
     virtual void TraceRows(std::string& items, int x, int y);
+
+    // A rectangle of the parent's client area.
+    struct Area {
+        int x, y, w, h;
+    };
+    // Where the widget shows text now, in its parent's client area (a letter
+    // strip keeps off it): nothing unless a kind of widget says so.
+    virtual void GetTextAreas(std::vector<Area>& out);
 
     // Read access for forms, tests and the flat interface.
     unsigned short GetFlags() const { return flags; }

@@ -106,6 +106,15 @@ std::string ratio(double r)
     return buf;
 }
 
+// Characters of a UTF-8 text.
+int codePoints(const std::string &s)
+{
+    int n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 bool hasGlyphs(const std::string &label)
 {
     return label.find_first_not_of(" \t\r\n") != std::string::npos;
@@ -383,18 +392,72 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
             fail(describe(item) + ": its text is " + std::to_string(num(item, "tw")) + " pixels wide, the row holds " +
                  std::to_string(r.w));
         // The multi-tap letter strip: whole on the screen and in its form,
-        // clear of the field it types into.
+        // clear of the field it types into and of every other text, drawn
+        // over everything in its own two colours.
         if (kind == "hint") {
             Rect clip, field;
+            const bool clipped = clipOf(item, clip);
             if (!whole.Contains(r))
                 fail(describe(item) + ": the letter strip leaves the screen");
-            else if (clipOf(item, clip) && !clip.Contains(r))
+            else if (clipped && !clip.Contains(r))
                 fail(describe(item) + ": the letter strip leaves its form's client area " + clip.Text());
             const json &f = item.contains("field") ? item["field"] : json();
             if (f.is_array() && f.size() == 4) {
                 field = Rect{f[0].get<int>(), f[1].get<int>(), f[2].get<int>(), f[3].get<int>()};
                 if (!r.Intersect(field).Empty())
                     fail(describe(item) + ": the letter strip covers the field it types into " + field.Text());
+            }
+            for (const json &other : items) {
+                const std::string ok = str(other, "kind");
+                if ((ok != "widget" && ok != "row") || !hasGlyphs(str(other, "label")) ||
+                    (ok == "widget" && rectOf(other) == field))
+                    continue;
+                // A list row's one line of text from its left (after its
+                // mark), within the list; any other text its whole rectangle.
+                Rect text = rectOf(other);
+                if (ok == "row" && other.contains("mark") && num(other, "tw", -1) >= 0)
+                    text.w = std::min(text.w, num(other, "tw"));
+                Rect list;
+                if (ok == "row" && clipOf(other, list))
+                    text = text.Intersect(list);
+                if (!text.Intersect(r).Empty())
+                    fail(describe(item) + ": the letter strip covers the text of " + describe(other));
+            }
+            if (!item.contains("fg") || !item.contains("bg")) {
+                fail(describe(item) + ": the trace gives no colours of the letter strip");
+                continue;
+            }
+            // Opaque and on top: nothing but its two colours inside it.
+            const uint16_t fg = static_cast<uint16_t>(num(item, "fg")), bg = static_cast<uint16_t>(num(item, "bg"));
+            Rect seen = r.Intersect(whole);
+            if (clipped)
+                seen = seen.Intersect(clip);
+            bool stray = false;
+            for (int y = seen.y; y < seen.Bottom() && !stray; ++y)
+                for (int x = seen.x; x < seen.Right() && !stray; ++x) {
+                    const uint16_t c = pic.At(x, y);
+                    if (c != fg && c != bg) {
+                        stray = true;
+                        fail(describe(item) + ": " + hex(c) + " at (" + std::to_string(x) + "," + std::to_string(y) +
+                             ") inside the letter strip, drawn in " + hex(fg) + " on " + hex(bg) +
+                             ": something shows through it or is drawn over it");
+                    }
+                }
+            // Seen at all: the current letter's cell is filled in the text
+            // colour (a strip hidden under a field of the same colours shows
+            // only their frame there).
+            const int letters = codePoints(str(item, "label"));
+            if (letters > 0 && item.contains("current")) {
+                const int cw = r.w / letters;
+                Rect cell = Rect{r.x + num(item, "current") * cw, r.y, cw, r.h}.Intersect(seen);
+                int lit = 0;
+                for (int y = cell.y; y < cell.Bottom(); ++y)
+                    for (int x = cell.x; x < cell.Right(); ++x)
+                        lit += pic.At(x, y) == fg;
+                if (!cell.Empty() && 2 * lit < cell.w * cell.h)
+                    fail(describe(item) + ": the current letter's cell " + cell.Text() + " is not filled in " +
+                         hex(fg) + " (" + std::to_string(lit) + " of " + std::to_string(cell.w * cell.h) +
+                         " pixels): the strip is not seen");
             }
         }
     }

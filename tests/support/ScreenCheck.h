@@ -17,8 +17,11 @@
 //     any side for an entry field, on the left and right for the rows of
 //     a list or multi-line text, which scroll past the top and bottom);
 //   - every check or radio mark cut by its box;
-//   - a multi-tap letter strip that leaves the screen or its form, or
-//     covers the field it types into.
+//   - a multi-tap letter strip that leaves the screen or its form, covers
+//     the field it types into or another widget's text (a list row's from
+//     its left as wide as its one line), or shows a pixel of any colour but
+//     its own two (drawn without a background, or under something drawn
+//     after it).
 // Each failure is one line naming the screen and the text or widget.
 #ifndef TESTS_SUPPORT_SCREEN_CHECK_H
 #define TESTS_SUPPORT_SCREEN_CHECK_H

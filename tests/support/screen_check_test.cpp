@@ -391,6 +391,8 @@ TEST(ScreenCheck, TheLetterStripMustShowWholeAndOffItsField)
         h["name"] = "name";
         h["field"] = {10, 60, 140, 24};
         h["clip"] = {1, 20, 318, 219};
+        h["fg"] = kWhite;
+        h["bg"] = kNavy;
         return h;
     };
     struct Case {
@@ -413,4 +415,87 @@ TEST(ScreenCheck, TheLetterStripMustShowWholeAndOffItsField)
         EXPECT_TRUE(mentions(r, std::string("goods page: hint \"name\" ")) && mentions(r, c.says))
             << c.says << "\n" << r.Text();
     }
+}
+
+namespace {
+
+const uint16_t kStripBack = 0x2124;
+
+// A strip of letters as the trace describes it, typing into `field`.
+json letterStrip(int x, int y, int w, const json &field)
+{
+    json h = item("hint", x, y, w, 16);
+    h["name"] = "code";
+    h["label"] = "2ABCabc";
+    h["current"] = 1;
+    h["fg"] = kWhite;
+    h["bg"] = kStripBack;
+    h["field"] = field;
+    h["clip"] = {1, 20, 318, 219};
+    return h;
+}
+
+} // namespace
+
+// The strip is drawn last and opaque: where another widget's text lies
+// under it, or something is drawn over it, or it leaves the form, the
+// check says so. The goods page of a receipt: the code field, the label
+// of the price below it, a list of modes below that.
+TEST(ScreenCheck, TheLetterStripIsOpaqueOnTopAndOffOtherTexts)
+{
+    const json field = {10, 40, 200, 24};
+    json code = widget("input", "code", 10, 40, 200, 24, kWhite, "");
+    code["focus"] = 1;
+    json label = widget("static", "price_label", 10, 66, 200, 12, kWhite, "PRICE:");
+    json mode = markedRow(40, 100, 270, 22, kWhite, "SHOW", {10, 100, 300, 66}, {12, 106, 10, 10},
+                          {12, 106, 296, 20});
+    mode["tw"] = 48; // its text from x 40 to 88
+    enum Paint { kOpaque, kNoBack, kLineOver, kHidden };
+    struct Case {
+        const char *what;
+        int x, y;
+        Paint paint;
+        const char *says; // null: passes
+    } cases[] = {
+        {"above the field, opaque", 10, 24, kOpaque, nullptr},
+        {"over the list right of a row's text", 100, 100, kOpaque, nullptr},
+        {"without a background over the label", 10, 64, kNoBack, "something shows through it or is drawn over it"},
+        {"opaque over the label", 10, 64, kOpaque, "the letter strip covers the text of static \"price_label\""},
+        {"over a row's text", 60, 100, kOpaque, "the letter strip covers the text of row text \"SHOW\""},
+        {"under a frame drawn after it", 100, 100, kLineOver, "0x0000 at (100,104) inside the letter strip"},
+        {"under a field of its own colours", 10, 24, kHidden, "the current letter's cell (22,24 12x16) is not filled"},
+        {"past the form's right edge", 236, 24, kOpaque, "the letter strip leaves its form's client area"},
+        {"off the screen", 300, 24, kOpaque, "the letter strip leaves the screen"},
+    };
+    for (const Case &c : cases) {
+        Picture pic = canvas(320, 240, kNavy);
+        glyphs(pic, 40, 68, kWhite);  // the label's text
+        glyphs(pic, 40, 107, kWhite); // the row's text
+        const int w = 84;             // seven cells of 12, the second one current
+        if (c.paint != kNoBack)
+            fill(pic, c.x, c.y, std::min(w, 320 - c.x), 16, kStripBack);
+        if (c.paint == kHidden) {
+            fill(pic, c.x, c.y + 15, w, 1, kWhite); // only the frame of the field drawn over it
+        } else {
+            glyphs(pic, c.x + 2, c.y + 4, kWhite);
+            fill(pic, c.x + 12, c.y, 12, 16, kWhite);
+            glyphs(pic, c.x + 13, c.y + 4, kStripBack);
+        }
+        if (c.paint == kLineOver)
+            fill(pic, c.x, c.y + 4, 30, 1, kBlack); // the frame of a list drawn later
+        Result r = Check("goods page", pic,
+                         line(320, 240, {form(320, 240), code, label, mode, letterStrip(c.x, c.y, w, field)}));
+        if (!c.says) {
+            EXPECT_TRUE(r.Passed()) << c.what << "\n" << r.Text();
+            continue;
+        }
+        EXPECT_TRUE(mentions(r, "goods page: hint \"code\" text \"2ABCabc\"") && mentions(r, c.says))
+            << c.what << ": " << c.says << "\n" << r.Text();
+    }
+    // A strip whose colours the trace does not give cannot be checked.
+    json bare = letterStrip(10, 24, 84, field);
+    bare.erase("bg");
+    Picture pic = canvas(320, 240, kNavy);
+    EXPECT_TRUE(mentions(Check("goods page", pic, line(320, 240, {form(320, 240), code, bare})),
+                         "the trace gives no colours of the letter strip"));
 }

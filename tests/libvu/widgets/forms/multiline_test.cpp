@@ -10,6 +10,7 @@
 #include "osal.h"
 #include "vuEvent.h"
 #include "vuForm.h"
+#include "vuInput.h"
 #include "vuMultiLine.h"
 #include "vuVirtualKeyboard.h"
 #include "test_events.h"
@@ -548,4 +549,27 @@ TEST_F(MultiLine, ReleaseOnTheActiveFieldOpensTheFormsKeyboard)
 
     form.SetVirtualKeyboard(new vuVirtualKeyboard()); // the old one is deleted
     EXPECT_NE(form.GetVirtualKeyboard(), kb);
+}
+
+// While a letter is pending the strip lies beside the text, maybe over a
+// blinking field: an animation step then redraws the whole form, never
+// the blinking field alone over the strip.
+TEST_F(MultiLine, APendingLetterKeepsAnimationStepsWhole)
+{
+    vuChildForm form(0, 0, SW, SH);
+    form.SetOption(0x10 | 0x40);
+    form.ClearOption(0x20);
+    auto* m = new vuMultiLine(10, 20, 100, 20, 0x300, "");
+    auto* blinking = new vuInput(10, 44, 100, 20, 8, 0x20);
+    form.Add(m);
+    form.Add(blinking);
+    form.Reset();
+    ASSERT_EQ(form.GetFocused(), m);
+    std::vector<vuForm::Rect> areas;
+    EXPECT_TRUE(form.DrawAnimated(fb(), areas)) << "no letter: the blinking field alone";
+    vuEvent k = key('2');
+    ASSERT_EQ(form.HandleEvent(&k), 2);
+    areas.clear();
+    EXPECT_FALSE(form.DrawAnimated(fb(), areas)) << "a letter pending: the whole form";
+    EXPECT_TRUE(areas.empty());
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vuForm.h"
 #include "vuInput.h"
+#include "vuStatic.h"
 #include "vuVirtualKeyboard.h"
 #include "vuVirtualKeyboardItem.h"
 #include "w3_fixture.h"
@@ -509,5 +511,81 @@ TEST_F(InputDraw, HintStripGoesBelowOrLeftToStayWhole)
         EXPECT_EQ(textAt(c.stripX, c.stripY, 1, FRONT), "2") << c.what;
         EXPECT_EQ(textAt(c.stripX + 2 * KW, c.stripY, 5, FRONT), "BCabc") << c.what;
         EXPECT_EQ(at(c.stripX + KW + 4, c.stripY + 1), FRONT) << c.what << ": the current letter's cell";
+    }
+}
+
+// In a form the strip is drawn over every widget, those added after the
+// field too, and keeps off the other widgets' texts: directly above the
+// field when that is free, else directly below, else the nearest free
+// place. A form without border or header, its client area the screen's
+// 240x160; the field 40 x 20 at y 40; cells of 8.
+TEST_F(InputDraw, HintStripInAFormIsOnTopAndOffTheOtherTexts)
+{
+    const uint16_t OTHER = 0x4208, OTHER_BACK = 0x8010;
+    struct Neighbour {
+        short x, y;
+        unsigned short w, h;
+        const char* text; // a label; null: a field holding "X"
+    };
+    struct Case {
+        const char* what;
+        short fieldX;
+        std::vector<Neighbour> others; // added after the field
+        int stripX, stripY;            // where the row "2ABCabc" starts
+    } cases[] = {
+        {"an empty opaque label over the place above", 10, {{10, 32, 84, 8, ""}}, 10, 32},
+        {"a label above: below the field", 10, {{10, 32, 84, 8, "AB"}}, 10, 60},
+        {"a label above, a field with a text below: above the label",
+         10,
+         {{10, 32, 84, 8, "AB"}, {10, 60, 84, 20, nullptr}},
+         10,
+         24},
+        {"labels above and below: the nearest free place, below",
+         10,
+         {{10, 24, 84, 16, "AB"}, {10, 60, 84, 8, "CD"}},
+         10,
+         68},
+        {"at the right edge, a label above: moved left and below", 200, {{184, 32, 56, 8, "AB"}}, 240 - 7 * KW, 60},
+    };
+    for (const Case& c : cases) {
+        clearScreen();
+        vuChildForm form(0, 0, SW, SH);
+        form.SetOption(0x10 | 0x40);
+        form.ClearOption(0x20);
+        auto* f = new vuInput(c.fieldX, 40, 40, 20, 8, 0x4);
+        f->SetFont(CODE_FONT);
+        f->SetPassiveColor(FRONT, BACK);
+        f->SetActiveColor(AFRONT, ABACK);
+        ASSERT_GE(form.Add(f), 0);
+        std::vector<vuInput*> filled;
+        for (const Neighbour& n : c.others) {
+            vuWidget* w;
+            if (n.text) {
+                w = new vuStatic(n.x, n.y, n.w, n.h, n.text, nullptr);
+            } else {
+                filled.push_back(new vuInput(n.x, n.y, n.w, n.h, 8, 0));
+                w = filled.back();
+            }
+            w->SetFont(CODE_FONT);
+            w->SetTransparency(0);
+            w->SetPassiveColor(OTHER, OTHER_BACK);
+            w->SetActiveColor(OTHER, OTHER_BACK);
+            ASSERT_GE(form.Add(w), 0);
+        }
+        form.Reset();
+        for (vuInput* in : filled)
+            in->SetValue("X");
+        ASSERT_EQ(form.GetFocused(), f) << c.what;
+        play(*f, "2E");
+        ASSERT_EQ(form.Draw(fb()), 0) << c.what;
+        EXPECT_EQ(textAt(c.stripX, c.stripY, 1, FRONT), "2") << c.what;
+        EXPECT_EQ(textAt(c.stripX + 2 * KW, c.stripY, 5, FRONT), "BCabc") << c.what;
+        EXPECT_EQ(charAt(c.stripX + KW, c.stripY, BACK), 'A') << c.what << ": the current letter inverted";
+        // The neighbours' texts are still there.
+        for (const Neighbour& n : c.others) {
+            if (!n.text || *n.text) {
+                EXPECT_NE(box(OTHER, n.x, n.y, n.x + n.w - 1, n.y + n.h - 1).x1, -1) << c.what;
+            }
+        }
     }
 }
