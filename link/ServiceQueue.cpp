@@ -316,7 +316,11 @@ int ServiceFlush()
     for (;;) {
         // MSG_NOERROR: an over-size message is taken (cut) rather than left
         // at the head of the queue, where it would block its type for ever.
-        if (msgrcv(QueueId(), &msg, sizeof msg.text, 0, IPC_NOWAIT | MSG_NOERROR) >= 0 || errno == EINTR)
+        // MSG_EXCEPT: log lines stay for the service. A stale request or
+        // print job would run late; a log line is only data the service has
+        // not written yet, and taking it back would lose it.
+        if (msgrcv(QueueId(), &msg, sizeof msg.text, SERVICE_MSG_LOG, IPC_NOWAIT | MSG_NOERROR | MSG_EXCEPT) >= 0 ||
+            errno == EINTR)
             continue;
         if (retried || !QueueGone(errno) || !Reattach())
             break;

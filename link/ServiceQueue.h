@@ -96,7 +96,8 @@ int ServiceMonitorSend(const void *data, uint32_t len);
 int ServiceReceive(uint8_t *kind, void *out, int max, uint32_t timeout);
 // The same for one type-4 message of raw bytes, at most max.
 int ServiceMonitorReceive(void *out, int max, uint32_t timeout);
-// Removes every message of every type waiting on the queue: 0, or -2.
+// Removes every message waiting on the queue but the log lines (type 6),
+// which stay for the service: 0, or -2.
 int ServiceFlush();
 
 #endif

@@ -129,6 +129,39 @@ TEST_F(ServiceTest, OversizeMessagesAreCutForReceivesAndGoWithTheFlush)
     EXPECT_EQ(Waiting(ServiceQueueId()), 0u) << "the flush takes every type, over-size ones too";
 }
 
+// Every operation that flushes before its exchange drains the stale request
+// and print job waiting before it, but a log line sent just before reaches
+// the service's log. The stand-in runs in lock-step: it takes nothing from
+// the queue until the operation's first pause, after its flush.
+TEST_F(ServiceTest, FlushLeavesLogLinesForTheService)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"Execute", [] { TMCommand c; ASSERT_GT(c.GetFNStatus(), 0); EXPECT_EQ(ServiceExecute(c, 1000), 0); }},
+        {"GetPrnStatus", [] { EXPECT_EQ(GetPrnStatus(1000), 0); }},
+        {"PrintText", [] { EXPECT_EQ(ServicePrintText("job", 0, 1000), 0); }},
+        {"WaitReady", [] { EXPECT_EQ(ServiceWaitReady(1, 1000), 1); }},
+    };
+    std::string expected;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ServicePrintText("stale", 0, 0), 0);
+        ASSERT_EQ(ServiceQueryVersion(), 0);
+        const std::string line = std::string("before ") + c.name + "\n";
+        ASSERT_EQ(ServiceLogText(line.c_str()), 0);
+        expected += line;
+        c.run();
+        sim_->Sync();
+        EXPECT_EQ(ReadFile(sim_->LogPath()), expected);
+    }
+    for (const Entry &e : Journal(5))
+        EXPECT_EQ(e.Get("text").find("stale"), std::string::npos) << e.line;
+    for (const Entry &e : Journal(1))
+        EXPECT_NE(e.Num("kind"), 4) << "the version query was drained: " << e.line;
+}
+
 TEST_F(ServiceTest, StandInKeepsAnswersWhileTheQueueIsFull)
 {
     // Three inputs of 2000 line ends echo 18000 bytes: more than the queue
