@@ -125,6 +125,7 @@ public:
     void graph_delete() override { unlink(kGraphPath); }
     void graph_done(uint8_t width, uint8_t height) override { raster_to_bmp(kGraphPath, width, height); }
     void log(const char *text) override { external_log_line(form_, "%s", text); }
+    uint32_t now_ms() override { return OsGetTickCount(); }
 
 private:
     vuForm *form_;

@@ -31,6 +31,57 @@ void drop_front(RelayState &s, uint32_t n)
     s.host_count -= n;
 }
 
+// Remembers a request the current client has at the controller; the
+// oldest goes when the list is full.
+void note_request(RelayState &s, RelayEffects &fx, int16_t code, int16_t id)
+{
+    if (s.in_flight_count >= kRelayInFlightMax) {
+        memmove(s.in_flight, s.in_flight + 1, sizeof s.in_flight[0] * (kRelayInFlightMax - 1));
+        s.in_flight_count = kRelayInFlightMax - 1;
+    }
+    s.in_flight[s.in_flight_count++] = RelayRequest{s.client, fx.now_ms(), code, id};
+}
+
+// Sends a request of the current client to the controller and remembers
+// it once it went.
+void send_request(RelayState &s, RelayEffects &fx, const uint8_t *data, uint32_t len, int16_t code, int16_t id)
+{
+    if (fx.send_frame(data, len) == 0)
+        note_request(s, fx, code, id);
+}
+
+// Takes the request a reply answers off the list: true when that request
+// came from a client that has gone. A reply that answers no remembered
+// request (or one that cannot be read) goes to the current client.
+bool answers_gone_client(RelayState &s, RelayEffects &fx, const uint8_t *reply, uint32_t n)
+{
+    const uint32_t now = fx.now_ms();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < s.in_flight_count && i < kRelayInFlightMax; ++i)
+        if (now - s.in_flight[i].sent < kRelayInFlightMs)
+            s.in_flight[kept++] = s.in_flight[i];
+    s.in_flight_count = kept;
+
+    int code = kRelayShortRequest, id = -1;
+    if (n > 7) {
+        TMCommand cmd;
+        if (cmd.Accept(reply, n) < 1)
+            return false;
+        code = cmd.CommandCode();
+        id = cmd.PacketId();
+    }
+    for (uint32_t i = 0; i < s.in_flight_count; ++i) {
+        const RelayRequest &r = s.in_flight[i];
+        if (r.code != code || (code != kRelayShortRequest && r.id != id))
+            continue;
+        const bool gone = r.client != s.client;
+        memmove(s.in_flight + i, s.in_flight + i + 1, sizeof s.in_flight[0] * (s.in_flight_count - i - 1));
+        --s.in_flight_count;
+        return gone;
+    }
+    return false;
+}
+
 // Puts the hex of code into the held reply's result characters (bytes 13
 // and 14) and mends its checksum; only a reply long enough to carry them
 // and its sum is touched.
@@ -109,12 +160,12 @@ void take_frame(RelayState &s, RelayEffects &fx, uint32_t len)
         req[9] = kEtx;
         relay_rebuild_sum(req, 14);
         fx.keep_awake();
-        fx.send_frame(req, 14);
+        send_request(s, fx, req, 14, 0x70, frame[5]);
         s.held_reply_len = 0;
         fx.graph_delete();
     } else {
         fx.keep_awake();
-        fx.send_frame(frame, len);
+        send_request(s, fx, frame, len, code, frame[5]);
         if (code == 0x4C) {
             TMCommand cmd;
             if (cmd.Accept(frame, len) > 0)
@@ -177,6 +228,7 @@ void relay_reset(RelayState &s)
     s.held_reply_len = 0;
     s.graph_width = s.graph_height = 0;
     s.bytes_from_host = s.bytes_to_host = 0;
+    s.in_flight_count = 0;
 }
 
 void relay_end_client(RelayState &s, RelayEffects &fx)
@@ -187,6 +239,7 @@ void relay_end_client(RelayState &s, RelayEffects &fx)
     s.last_host_command = 0;
     s.held_reply_len = 0;
     s.graph_width = s.graph_height = 0;
+    ++s.client;
 }
 
 int frame_command_code(const uint8_t *frame, uint32_t len)
@@ -223,6 +276,16 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
         code = frame_command_code(reply, n);
         if (code == 0x1D && s.last_host_command != 0x1D)
             return;
+        // The controller took the work modes whoever asked for them.
+        if (code == 0x4C) {
+            TMCommand cmd;
+            if (cmd.Accept(reply, n) >= 1 && cmd.ErrorCode() == 0)
+                fx.set_work_modes(s.pending_work_modes);
+        }
+    }
+    if (answers_gone_client(s, fx, reply, n))
+        return;
+    if (n > 7) {
         if (code == 0x70) {
             if (s.last_host_command == 0x4F) {
                 reply[2] = '4';
@@ -232,10 +295,6 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
             uint32_t keep = n < kRelayReplySize ? n : kRelayReplySize;
             memcpy(s.held_reply, reply, keep);
             s.held_reply_len = keep;
-        } else if (code == 0x4C) {
-            TMCommand cmd;
-            if (cmd.Accept(reply, n) >= 1 && cmd.ErrorCode() == 0)
-                fx.set_work_modes(s.pending_work_modes);
         }
     }
     int r = fx.send_host(reply, n);
@@ -283,7 +342,7 @@ void relay_consume(RelayState &s, RelayEffects &fx)
             if (s.host_count < 2)
                 return;
             fx.keep_awake();
-            fx.send_frame(b, 2);
+            send_request(s, fx, b, 2, kRelayShortRequest, -1);
             logf(fx, "Кор. команда: %02X%02X", b[0], b[1]);
             s.last_host_command = uint16_t(b[0] << 8 | b[1]);
             drop_front(s, 2);

@@ -11,11 +11,26 @@
 enum : uint32_t {
     kRelayBufferSize = 4096, // host bytes not yet consumed
     kRelayReplySize = 4096,  // one whole queue message
+    kRelayInFlightMax = 16,  // requests remembered until answered
+    // A request unanswered this long claims no reply any more: the longest
+    // wait the program itself allows a controller command.
+    kRelayInFlightMs = 180000,
 };
 
 enum : uint16_t {
     kRelayHostNak = 0x1500, // last_host_command after a NAK
 };
+
+// A request at the controller: whose it is and what answers it (a frame of
+// its code and packet identifier, or for a short command one status byte).
+struct RelayRequest {
+    uint32_t client; // the client that sent it
+    uint32_t sent;   // when, in ms
+    int16_t code;    // the frame's command code, kRelayShortRequest for a short command
+    int16_t id;      // the frame's packet identifier
+};
+
+enum : int16_t { kRelayShortRequest = -1 };
 
 struct RelayState {
     uint8_t host_buffer[kRelayBufferSize];
@@ -28,10 +43,14 @@ struct RelayState {
     uint8_t graph_height;        // raster height in units of 8 rows
     uint32_t bytes_from_host;
     uint32_t bytes_to_host;
+    uint32_t client;             // the current client's number
+    RelayRequest in_flight[kRelayInFlightMax]; // oldest first
+    uint32_t in_flight_count;
 };
 
 // Zeroes the counters, the last command, the buffer count, the held reply
-// and the raster size (what the dialog resets when it starts).
+// and the raster size (what the dialog resets when it starts), and forgets
+// the requests at the controller.
 void relay_reset(RelayState &state);
 
 class RelayEffects;
@@ -39,7 +58,8 @@ class RelayEffects;
 // A client ended, failed or was replaced: what it left behind (bytes of an
 // unfinished frame, its last command, the reply held for it, a raster
 // under way and its partial file) is dropped, so the next client starts
-// clean. The counters and the work modes asked for stay.
+// clean, and the replies to its requests still at the controller will
+// reach nobody. The counters and the work modes asked for stay.
 void relay_end_client(RelayState &state, RelayEffects &fx);
 
 // What the rules ask of the world. Results are the callee's, as stated.
@@ -70,6 +90,8 @@ public:
     virtual void graph_done(uint8_t width, uint8_t height) = 0;
     // One line of the dialog's log (text in the program's code page).
     virtual void log(const char *text) = 0;
+    // A millisecond clock, for the age of the requests at the controller.
+    virtual uint32_t now_ms() { return 0; }
 };
 
 // Command code of a frame: for len > 2 the code of the frame TMCommand
@@ -81,9 +103,10 @@ int frame_command_code(const uint8_t *frame, uint32_t len);
 void relay_rebuild_sum(uint8_t *frame, uint32_t len);
 
 // One controller reply of n bytes (n > 0) on its way to the host: counts
-// it, drops a 0x1D the relay asked for itself, rewrites and holds a 0x70,
-// takes the host's work modes on a good 0x4C, sends and logs. The buffer
-// may be rewritten in place.
+// it, drops a 0x1D the relay asked for itself, takes the host's work modes
+// on a good 0x4C, drops the answer to a request of a client that has gone,
+// rewrites and holds a 0x70, sends and logs. The buffer may be rewritten in
+// place.
 void relay_take_reply(RelayState &state, RelayEffects &fx, uint8_t *reply, uint32_t n);
 
 // Appends up to n host bytes to the buffer (as many as fit); returns how

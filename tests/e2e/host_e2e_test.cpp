@@ -332,6 +332,38 @@ TEST_F(HostMode, ClientReplacedMidFrameLeavesNothingForTheNext)
     EXPECT_EQ(std::count(taken.begin(), taken.end(), "45"), 1);
 }
 
+// A client replaced while its command is at the controller: the answer to
+// it reaches nobody, and the next client gets its own answer alone. The
+// controller is held (stopped) until the first client has been replaced.
+TEST_F(HostMode, AnswerToAReplacedClientReachesNobody)
+{
+    OpenWifiMode();
+    ASSERT_EQ(kill(sim, SIGSTOP), 0);
+    // The first client ends once the terminal has closed its connection.
+    pid_t first = Client("first", "connect 20000\nframe 45\nexpect-none 600000\n");
+    ASSERT_GT(first, 0);
+    // Bytes waiting in the terminal's socket are read before a newcomer is
+    // taken: the first frame goes to the controller before the second.
+    Said(dir + "/first.jsonl", "\"dir\":\"out\"");
+    StartHost({"--tcp", "127.0.0.1:4000"}, "connect 20000\nframe 45\nexpect 45 06\nexpect-none 1500\nclose\n");
+    long end = testtime::Deadline(60000);
+    int status = -1;
+    while (waitpid(first, &status, WNOHANG) == 0 && nowMs() < end)
+        pause10ms();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not replaced: " << readFile(dir + "/first.jsonl");
+    ASSERT_EQ(kill(sim, SIGCONT), 0);
+    EXPECT_EQ(WaitHost(), 0) << readFile(dir + "/host.jsonl");
+    if (!WIFEXITED(status)) {
+        kill(first, SIGTERM);
+        waitpid(first, nullptr, 0);
+    }
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_service.xml");
+    std::vector<std::string> taken = Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "45"), 2) << "both frames were answered";
+    EXPECT_EQ(readFile(dir + "/first.jsonl").find("\"dir\":\"in\""), std::string::npos);
+}
+
 // A client that announces a receipt-header raster and leaves: the next
 // client's frame is a command again, not picture data, and no picture is
 // left behind.

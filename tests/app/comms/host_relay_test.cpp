@@ -110,6 +110,8 @@ struct Recorder : RelayEffects {
         acts.push_back("graph done " + std::to_string(w) + "x" + std::to_string(h));
     }
     void log(const char *t) override { acts.push_back(std::string("log ") + t); }
+    uint32_t now_ms() override { return clock; }
+    uint32_t clock = 0;
 };
 
 class HostRelay : public ::testing::Test {
@@ -424,6 +426,107 @@ TEST_F(HostRelayRaster, AClientsEndDropsWhatItLeftBehind)
             EXPECT_EQ(a.rfind("graph", 0), std::string::npos) << "not picture data: " << a;
         EXPECT_EQ(st.host_count, 0u);
     }
+}
+
+// ---- replies and the clients they belong to ---------------------------------
+
+// A host request with the packet identifier given.
+Bytes request_id(uint8_t code, uint8_t id, std::vector<uint8_t> fields = {})
+{
+    Bytes f = request(code, fields);
+    f[5] = id;
+    relay_rebuild_sum(f.data(), uint32_t(f.size()));
+    return f;
+}
+
+// What happens, in order: host bytes of the current client, its end (the
+// next one comes), a controller reply, the clock moving on.
+struct Event {
+    enum Kind { Host, End, Reply, Later } kind;
+    Bytes bytes;
+    uint32_t ms;
+};
+Event host(const Bytes &b) { return {Event::Host, b, 0}; }
+Event answer(const Bytes &b) { return {Event::Reply, b, 0}; }
+const Event kEnd = {Event::End, {}, 0};
+Event later(uint32_t ms) { return {Event::Later, {}, ms}; }
+
+const Bytes kOk45a = reply(0x41, 0x45, {"00", "0000", "0000"});
+const Bytes kOk45b = reply(0x42, 0x45, {"00", "0000", "0000"});
+const Bytes kStatus = {0x28};
+
+// A reply reaches the host only when the client it answers is still there;
+// a reply that answers no request the relay passed on goes to whoever is.
+TEST_F(HostRelay, RepliesReachOnlyTheClientWhoseRequestTheyAnswer)
+{
+    const struct {
+        const char *what;
+        std::vector<Event> events;
+        std::vector<Bytes> to_host;
+    } cases[] = {
+        {"replaced before the answer",
+         {host(request_id(0x45, 0x41)), kEnd, host(request_id(0x45, 0x42)), answer(kOk45a), answer(kOk45b)},
+         {kOk45b}},
+        {"the same packet identifier: the older request is answered first",
+         {host(request_id(0x45, 0x41)), kEnd, host(request_id(0x45, 0x41)), answer(kOk45a), answer(kOk45a)},
+         {kOk45a}},
+        {"the next client's answer overtakes the gone one's",
+         {host(request_id(0x45, 0x41)), kEnd, host(bytes("\x10\x30")), answer(kStatus), answer(kOk45a)},
+         {kStatus}},
+        {"short commands",
+         {host(bytes("\x10\x30")), kEnd, host(bytes("\x10\x30")), answer(kStatus), answer(kStatus)},
+         {kStatus}},
+        {"the same client keeps every answer",
+         {host(request_id(0x45, 0x41)), host(request_id(0x45, 0x42)), host(bytes("\x10\x30")), answer(kOk45b),
+          answer(kStatus), answer(kOk45a)},
+         {kOk45b, kStatus, kOk45a}},
+        {"an answer to no request passed on goes to the client there",
+         {host(request_id(0x45, 0x41)), kEnd, answer(kOk45b), answer(kStatus)},
+         {kOk45b, kStatus}},
+        {"a request unanswered for three minutes claims no answer",
+         {host(request_id(0x45, 0x41)), kEnd, later(kRelayInFlightMs), host(request_id(0x45, 0x41)),
+          answer(kOk45a)},
+         {kOk45a}},
+        {"the raster's stand-in request of a gone client",
+         {host(request_id(0x4F, 0x41, {0, 2, 1})), kEnd, host(request_id(0x45, 0x42)),
+          answer(reply(0x41, 0x70, {"00", "0000", "0000"})), answer(kOk45b)},
+         {kOk45b}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        relay_reset(st);
+        fx = Recorder();
+        for (const Event &e : c.events) {
+            switch (e.kind) {
+            case Event::Host: feed(e.bytes); break;
+            case Event::End: relay_end_client(st, fx); break;
+            case Event::Later: fx.clock += e.ms; break;
+            case Event::Reply: {
+                Bytes r = e.bytes;
+                relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(fx.to_host, c.to_host);
+        EXPECT_EQ(st.held_reply_len, 0u) << "nothing held for a gone client";
+    }
+}
+
+// The controller took the work modes a gone client asked for: the program
+// knows them, though the answer reaches nobody.
+TEST_F(HostRelay, GoneClientsWorkModesAreTakenAndItsAnswerDropped)
+{
+    TMCommand cmd;
+    cmd.Begin(0x4C);
+    cmd.AddWord(0x0010);
+    cmd.End();
+    feed(Bytes(cmd.FrameData(), cmd.FrameData() + cmd.FrameSize()));
+    relay_end_client(st, fx);
+    Bytes ok = reply(uint8_t(cmd.FrameData()[5]), 0x4C, {"00", "0000", "0000"});
+    relay_take_reply(st, fx, ok.data(), uint32_t(ok.size()));
+    EXPECT_EQ(fx.modes, 0x0010);
+    EXPECT_TRUE(fx.to_host.empty());
 }
 
 TEST(FrameCommandCode, ShortLongAndInvalid)
