@@ -80,6 +80,31 @@ int link_receive(void *buf, int max, int timeout_ms)
     }
 }
 
+int link_descriptors(int *out, int max)
+{
+    int all[2] = {-1, -1};
+    switch (ext_link_kind) {
+    case EXT_LINK_USB:
+        all[0] = OsPortDescriptor(kUsbPort);
+        break;
+    case EXT_LINK_WIFI:
+    case EXT_LINK_BT_PAN:
+        all[0] = ext_listen_socket;
+        all[1] = ext_client_socket;
+        break;
+    case EXT_LINK_BT_SPP:
+        all[0] = bt_com_fd.load();
+        break;
+    default:
+        break;
+    }
+    int n = 0;
+    for (int fd : all)
+        if (fd >= 0 && out && n < max)
+            out[n++] = fd;
+    return n;
+}
+
 int link_listen(int port)
 {
     const char *own = conn_ip_address();

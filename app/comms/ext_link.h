@@ -30,6 +30,11 @@ int link_close_port();
 int link_send(const void *data, int len);
 int link_receive(void *buf, int max, int timeout_ms);
 
+// The descriptors whose input the relay reads now (at most 2 into out):
+// the USB port's, the TCP listener's and its client's, or the Bluetooth
+// serial device's; those closed are left out. Returns their count.
+int link_descriptors(int *out, int max);
+
 // Sockets and descriptors. link_listen binds to the link's own address
 // only (conn_ip_address); -1 while the link has none.
 int link_listen(int port);

@@ -31,6 +31,7 @@
 #include "terminal_helpers.h"
 #include "ui_loader.h"
 #include "vuForm.h"
+#include "vuIdleWait.h"
 #include "vuMenu.h"
 #include "vuMultiLine.h"
 #include "vuStatic.h"
@@ -45,6 +46,11 @@ const char kGraphPath[] = "./data/graph";
 const char kDialogFile[] = "kkt_dlg_external.xml";
 const uint32_t kLogMax = 2048;
 const uint32_t kSppWaitMs = 60000;
+// The pauses while the host awaits the controller's answer: in the first
+// 100 ms after its request, then as the queue layer's own waits poll.
+const uint32_t kReplySoonMs = 100;
+const uint32_t kReplySoonPollMs = 2;
+const uint32_t kReplyPollMs = 20;
 
 // A failed link read is logged once until the link reads again.
 bool g_linkFailed = false;
@@ -130,6 +136,29 @@ public:
 private:
     vuForm *form_;
 };
+
+// The link's input ends the UI thread's pause at once, as a key does: the
+// relay's tick reads it in the pass that follows. Named anew after every
+// tick (a client comes and goes, the listener reopens) and taken out before
+// the mode closes the link, so no descriptor of it is waited on afterwards.
+// The controller's answer comes on a queue no descriptor tells of: while
+// the host awaits one, the pause is short, shortest while the answer is
+// most likely to come (most come within a few milliseconds).
+void watchLink()
+{
+    int fds[2];
+    int n = link_descriptors(fds, 2);
+    vuIdleWait &pause = vuUI::GetIdleWait();
+    pause.Watch(fds, n);
+    const uint32_t age = relay_await_age(ext_relay_state, OsGetTickCount());
+    pause.Limit(age == kRelayNoAwait ? 0 : age < kReplySoonMs ? kReplySoonPollMs : kReplyPollMs);
+}
+
+void unwatchLink()
+{
+    vuUI::GetIdleWait().Watch(nullptr, 0);
+    vuUI::GetIdleWait().Limit(0);
+}
 
 // The client gone (left, failed, replaced, the link lost or the mode
 // ended): its socket closes and what it left in the relay goes with it.
@@ -284,6 +313,7 @@ void run_external_mode(vuUI *ui)
             } else {
                 external_log_line(form, "Порт USB открыт");
                 dialog.show(external_relay_tick);
+                unwatchLink();
                 link_close_port();
             }
         }
@@ -309,6 +339,7 @@ void run_external_mode(vuUI *ui)
             }
             resetRelay();
             relayUntilCancel(dialog);
+            unwatchLink();
             link_close_fd(ext_listen_socket);
             ext_listen_socket = -1;
             if (ext_client_socket >= 0)
@@ -351,6 +382,7 @@ void run_external_mode(vuUI *ui)
                 } else {
                     resetRelay();
                     relayUntilCancel(dialog);
+                    unwatchLink();
                 }
             } else {
                 error_box(ui, "ВРЕМЯ ОЖИДАНИЯ СОЕДИНЕНИЯ ИСТЕКЛО");
@@ -411,6 +443,7 @@ int external_relay_tick(vuEvent *, intptr_t formAddress)
     // C: the TCP kinds' sockets.
     if (isTcpKind())
         tcpHousekeeping(form);
+    watchLink();
     return g_logged ? 2 : result;
 }
 

@@ -306,6 +306,17 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
         logf(fx, "Ответ на команду %02X [%uбайт]", unsigned(code), n);
 }
 
+uint32_t relay_await_age(const RelayState &s, uint32_t now)
+{
+    uint32_t youngest = kRelayNoAwait;
+    for (uint32_t i = 0; i < s.in_flight_count && i < kRelayInFlightMax; ++i) {
+        const uint32_t age = now - s.in_flight[i].sent;
+        if (s.in_flight[i].client == s.client && age < kRelayAwaitMs && age < youngest)
+            youngest = age;
+    }
+    return youngest;
+}
+
 uint32_t relay_append(RelayState &s, const uint8_t *data, uint32_t n)
 {
     if (s.host_count > kRelayBufferSize)

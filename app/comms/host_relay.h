@@ -15,6 +15,8 @@ enum : uint32_t {
     // A request unanswered this long claims no reply any more: the longest
     // wait the program itself allows a controller command.
     kRelayInFlightMs = 180000,
+    // A request younger than this is awaited at the queue layer's pace.
+    kRelayAwaitMs = 10000,
 };
 
 enum : uint16_t {
@@ -108,6 +110,12 @@ void relay_rebuild_sum(uint8_t *frame, uint32_t len);
 // rewrites and holds a 0x70, sends and logs. The buffer may be rewritten in
 // place.
 void relay_take_reply(RelayState &state, RelayEffects &fx, uint8_t *reply, uint32_t n);
+
+// How long ago (ms) the current client sent its youngest request that
+// still awaits its answer; kRelayNoAwait when none younger than
+// kRelayAwaitMs does.
+uint32_t relay_await_age(const RelayState &state, uint32_t now_ms);
+enum : uint32_t { kRelayNoAwait = 0xFFFFFFFFu };
 
 // Appends up to n host bytes to the buffer (as many as fit); returns how
 // many went in. For callers that do not read into the buffer directly.

@@ -20,7 +20,7 @@ int64_t monotonicMs()
 
 } // namespace
 
-vuIdleWait::vuIdleWait() : wakeFd(-1) {}
+vuIdleWait::vuIdleWait() : wakeFd(-1), limitMs(0), watched{-1, -1, -1, -1}, watchedCount(0) {}
 
 vuIdleWait::~vuIdleWait() { Close(); }
 
@@ -61,23 +61,43 @@ void vuIdleWait::Clear()
     }
 }
 
+void vuIdleWait::Watch(const int *fds, int count)
+{
+    std::lock_guard<std::mutex> lock(watchLock);
+    watchedCount = 0;
+    for (int i = 0; fds && i < count && watchedCount < MaxWatched; ++i)
+        if (fds[i] >= 0)
+            watched[watchedCount++] = fds[i];
+}
+
+void vuIdleWait::Limit(uint32_t ms) { limitMs.store(ms); }
+
 vuIdleWait::Result vuIdleWait::Wait(uint32_t ms, const int *devices, int count)
 {
-    pollfd set[1 + kMaxDevices];
+    const uint32_t limit = limitMs.load();
+    const Result outOfTime = limit && ms > limit ? Limited : TimedOut;
+    if (outOfTime == Limited)
+        ms = limit;
+    pollfd set[1 + kMaxDevices + MaxWatched];
     int n = 0;
     int wake = wakeFd.load();
     if (wake >= 0)
         set[n++] = {wake, POLLIN, 0};
     const int first = n;
-    for (int i = 0; i < count && i < kMaxDevices; ++i)
+    for (int i = 0; devices && i < count && i < kMaxDevices; ++i)
         if (devices[i] >= 0)
             set[n++] = {devices[i], POLLIN, 0};
+    {
+        std::lock_guard<std::mutex> lock(watchLock);
+        for (int i = 0; i < watchedCount; ++i)
+            set[n++] = {watched[i], POLLIN, 0};
+    }
 
     const int64_t end = monotonicMs() + ms;
     for (;;) {
         int64_t left = end - monotonicMs();
         if (left <= 0)
-            return TimedOut;
+            return outOfTime;
         int r = poll(set, static_cast<nfds_t>(n), static_cast<int>(left));
         if (r < 0) {
             if (errno == EINTR)
@@ -86,10 +106,10 @@ vuIdleWait::Result vuIdleWait::Wait(uint32_t ms, const int *devices, int count)
             timespec rest{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
             while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
             }
-            return TimedOut;
+            return outOfTime;
         }
         if (r == 0)
-            return TimedOut;
+            return outOfTime;
         if (first && (set[0].revents & POLLIN))
             return Woken;
         if (first && (set[0].revents & (POLLERR | POLLNVAL)))

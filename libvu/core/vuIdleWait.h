@@ -8,12 +8,19 @@
 // during the wait; Clear forgets the wakes so far. A device whose writer is
 // gone (a FIFO on a PC, which then reports a hang-up for ever) is left out
 // for the rest of that wait instead of ending it again and again.
+//
+// Beside the devices, an application may name descriptors of its own whose
+// input its pass reads (a link it relays, say): Watch replaces them, and
+// they end the waits that start from then on like the devices' input does.
+// Limit shortens the waits while the application expects something it
+// cannot wait on.
 #ifndef VU_IDLE_WAIT_H
 #define VU_IDLE_WAIT_H
 
 #include <stdint.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "vuExport.h"
 
@@ -22,7 +29,8 @@ public:
     enum Result {
         TimedOut = 0, // the whole time passed
         Woken = 1,    // Wake was called (since the last Clear)
-        Input = 2     // a device has something to read
+        Input = 2,    // a device has something to read
+        Limited = 3   // the Limit ran out before the time asked
     };
 
     vuIdleWait();
@@ -39,9 +47,22 @@ public:
     // Forgets every wake so far.
     void Clear();
 
-    // Waits up to ms on the wake and on the devices' descriptors (count of
-    // them; negative ones are skipped). A wake that is already there ends
-    // it at once, and so does input that is already there.
+    // Any thread: the descriptors (count of them, at most MaxWatched; the
+    // rest and negative ones are skipped) whose input also ends the waits
+    // that start from now on, in place of those named before; none (count
+    // 0) ends the watch. Whoever closes a watched descriptor takes it out
+    // first, so that its number, given anew, is not waited on.
+    void Watch(const int *fds, int count);
+    enum { MaxWatched = 4 };
+    // Any thread: the waits that start from now on last at most ms (0: as
+    // long as each is asked to), for a pass that must soon look again at
+    // something no descriptor tells of (an answer on a message queue).
+    void Limit(uint32_t ms);
+
+    // Waits up to ms on the wake, on the devices' descriptors (count of
+    // them; negative ones are skipped) and on the watched ones. A wake that
+    // is already there ends it at once, and so does input that is already
+    // there.
     Result Wait(uint32_t ms, const int *devices, int count);
 
 private:
@@ -49,6 +70,10 @@ private:
     vuIdleWait &operator=(const vuIdleWait &) = delete;
 
     std::atomic<int> wakeFd;
+    std::atomic<uint32_t> limitMs;
+    std::mutex watchLock;
+    int watched[MaxWatched];
+    int watchedCount;
 };
 
 #endif

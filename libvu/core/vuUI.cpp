@@ -609,6 +609,8 @@ vuVirtualKeyboard *vuUI::GetVirtualKeyboard() { return handle ? handle->virtualK
 vuResources *vuUI::GetResources() { return handle ? handle->resources : nullptr; }
 vuFrameBuffer *vuUI::getFB() { return handle ? handle->fb : nullptr; }
 
+vuIdleWait &vuUI::GetIdleWait() { return idleWait; }
+
 uint16_t vuUI::GetWidth() { return handle && handle->fb ? handle->fb->GetWidth() : 0; }
 uint16_t vuUI::GetHeight() { return handle && handle->fb ? handle->fb->GetHeight() : 0; }
 uint16_t vuUI::GetClientWidth() { return handle && handle->fb ? handle->fb->GetClientWidth() : 0; }

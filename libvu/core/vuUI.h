@@ -26,6 +26,7 @@
 
 class vuForm;
 class vuFrameBuffer;
+class vuIdleWait;
 class vuImage;
 class vuResources;
 class vuStatusLine;
@@ -175,6 +176,12 @@ public:
     static void GetVersion(char *buf, unsigned size);
     static void GetBuildInfo(uint16_t *major, uint16_t *minor, uint16_t *release, uint16_t *build);
 
+    // The UI loops' pause between passes (vuIdleWait.h), with or without a
+    // singleton: an application whose pass reads descriptors of its own
+    // names them with Watch, so that their input ends the pause at once as
+    // a key does, and takes them out again before it closes them.
+    static vuIdleWait &GetIdleWait();
+
     // ---- engine (the UI thread, the loops, input and painting) -----------
     static void Thread(uint16_t options);
     int backLoop(vuUIMessage &msg);
@@ -257,9 +264,10 @@ private:
     int test();
     void destroyPicture();
     // The UI loops' idle pause: sleeps up to ms, but a command announced
-    // meanwhile (thread mode) or input waiting on the keypad or the touch
-    // panel ends it at once (true then). Under the platform's virtual clock
-    // a plain OsSleep, never cut short.
+    // meanwhile (thread mode), input waiting on the keypad, the touch panel
+    // or a descriptor the application watches, or the application's limit
+    // of the pause ends it early (true then). Under the platform's virtual
+    // clock a plain OsSleep, never cut short.
     bool idleSleep(uint32_t ms);
     // Called by the UI thread at the start of a pass, before it looks at the
     // queue: announcements from here on cut the next pause short.

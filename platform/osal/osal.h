@@ -268,6 +268,11 @@ int OsFbStandInInfo(int fd, unsigned int *xres, unsigned int *yres, unsigned int
  * not a FIFO or when the property is absent. */
 int OsHidStandInName(int fd, char *name, size_t size);
 
+/* The descriptor behind an open serial port, for a wait on its input
+ * beside others (poll); -1 when the port is not open. The caller only
+ * waits on it: the port's own calls read, write and close it. */
+int OsPortDescriptor(int channel);
+
 /* Appends one line to the stand-in's event log (reboots, beeps, runs). */
 void OsLogEvent(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 

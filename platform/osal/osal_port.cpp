@@ -185,3 +185,9 @@ extern "C" int OsPortClose(int channel)
     OsLogEvent("port close %d", channel);
     return 0;
 }
+
+extern "C" int OsPortDescriptor(int channel)
+{
+    std::lock_guard<std::mutex> lock(g_portMutex);
+    return channel == kUsbPort ? g_portFd : -1;
+}

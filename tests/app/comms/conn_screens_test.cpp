@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <dirent.h>
+#include <poll.h>
 
 #include "CommsFixture.h"
 #include "MemScreen.h"
@@ -29,6 +30,7 @@
 #include "qr_dialog.h"
 #include "settings.h"
 #include "vuForm.h"
+#include "vuIdleWait.h"
 #include "vuImage.h"
 #include "vuNetLevel.h"
 #include "vuStatic.h"
@@ -698,6 +700,44 @@ TEST_F(CallerModeTest, DhcpDialogTicksUntilTheAddressComes)
     conn_clear_active();
     EXPECT_EQ(conn_up_ip(ui, CONN_IF_ETH1, &conn_active), -1);
     EXPECT_EQ(Count("OsNetCheckDhcp"), 13);
+}
+
+// The work with a PC over the USB port, cancelled while the host awaits an
+// answer: its port is closed and waited on no more, and the UI's pauses
+// are as long as before. Whoever opens the port next (and most likely gets
+// the same descriptor) has the host's bytes to itself: they do not end the
+// UI's pause, and nobody else read them.
+TEST_F(CallerModeTest, HostPortWakesNothingOnceTheModeHasEnded)
+{
+    const std::string &dir = ShellTest::root;
+    ASSERT_EQ(symlink((std::string(SOURCE_DIR) + "/res/kkt_dlg_external.xml").c_str(),
+                      (dir + "/res/kkt_dlg_external.xml").c_str()),
+              0);
+    int host = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(host, 0);
+    ASSERT_EQ(grantpt(host), 0);
+    ASSERT_EQ(unlockpt(host), 0);
+    ASSERT_EQ(symlink(ptsname(host), (dir + "/data/osal/port11").c_str()), 0);
+    ext_link_kind = EXT_LINK_USB;
+    ASSERT_EQ(write(host, "\x10\x30", 2), 2); // read by the dialog's one pass
+    Key(KEY_CANCEL);
+    run_external_mode(ui);
+    sim->Sync();
+    bool passedOn = false;
+    for (const servicetest::Entry &e : servicetest::ReadJournal(sim->JournalPath(), "in", 1))
+        passedOn = passedOn || e.Get("short") == "0";
+    EXPECT_TRUE(passedOn) << "the host's short command reached the controller";
+    EXPECT_NE(fiscaltest::ReadFile(dir + "/data/osal/events.log").find("port close 11"), std::string::npos);
+
+    ASSERT_EQ(OsPortOpen(11, "57600,8,n,1"), 0);
+    ASSERT_EQ(write(host, "\x10\x30", 2), 2);
+    pollfd there = {OsPortDescriptor(11), POLLIN, 0};
+    ASSERT_EQ(poll(&there, 1, int(testtime::Ms(5000))), 1) << "the bytes are in the port";
+    EXPECT_EQ(vuUI::GetIdleWait().Wait(20, nullptr, 0), vuIdleWait::TimedOut);
+    uint8_t got[8];
+    EXPECT_EQ(OsPortRecv(11, got, sizeof got, 0), 2);
+    EXPECT_EQ(OsPortClose(11), 0);
+    close(host);
 }
 
 } // namespace

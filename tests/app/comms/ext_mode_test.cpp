@@ -25,13 +25,16 @@
 #include <thread>
 #include <vector>
 
+#include "bt_link.h"
 #include "conn_level.h"
 #include "conn_record.h"
 #include "osal.h"
 #include "ui_loader.h"
 #include "ui_values.h"
 #include "vuForm.h"
+#include "vuIdleWait.h"
 #include "vuMultiLine.h"
+#include "vuUI.h"
 #include "TestTime.h"
 
 namespace {
@@ -338,6 +341,23 @@ protected:
         EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
         return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
     }
+    // The mode over WiFi on loopback: the link up with the script's levels,
+    // no sockets yet, any free port of the address.
+    void WifiLink(const char *script)
+    {
+        char error[256];
+        ASSERT_EQ(OsTestNetScript(script, error, sizeof error), 0) << error;
+        ASSERT_EQ(OsWifiOpen(), 0);
+        conn_clear_active();
+        conn_active.type = CONN_WIFI;
+        snprintf(conn_active.ip, sizeof conn_active.ip, "127.0.0.1");
+        conn_publish_type();
+        conn_level_reset();
+        ext_net_level.store(-1);
+        ext_link_kind = EXT_LINK_WIFI;
+        ext_port = 0;
+        ext_listen_socket = ext_client_socket = -1;
+    }
     char cwd[4096] = "";
     vuForm *form = nullptr;
     std::vector<int> peers;
@@ -349,18 +369,7 @@ protected:
 // log as it connects, is replaced and leaves.
 TEST_F(ExtTickTest, TcpTickAsksTheLinksLevelAndLogsEachPeer)
 {
-    char error[256];
-    ASSERT_EQ(OsTestNetScript("wifi-ap 9 16 -40 Home\nwifi-check 0 -1012 0\n", error, sizeof error), 0) << error;
-    ASSERT_EQ(OsWifiOpen(), 0);
-    conn_clear_active();
-    conn_active.type = CONN_WIFI;
-    snprintf(conn_active.ip, sizeof conn_active.ip, "127.0.0.1");
-    conn_publish_type();
-    conn_level_reset();
-    ext_net_level.store(-1);
-    ext_link_kind = EXT_LINK_WIFI;
-    ext_port = 0; // any free port of the address
-    ext_listen_socket = ext_client_socket = -1;
+    WifiLink("wifi-ap 9 16 -40 Home\nwifi-check 0 -1012 0\n");
 
     EXPECT_EQ(Tick(), 2);
     ASSERT_GE(ext_listen_socket, 0) << Log();
@@ -387,6 +396,46 @@ TEST_F(ExtTickTest, TcpTickAsksTheLinksLevelAndLogsEachPeer)
     EXPECT_EQ(Tick(), 2);
     EXPECT_GE(ext_listen_socket, 0);
     EXPECT_EQ(Count(u8"Ожидание клиента"), 2) << Log();
+}
+
+// Once a tick has named the link, what the relay reads next ends the UI
+// thread's pause at once: bytes on the USB port or the Bluetooth serial
+// device, a client waiting at the listener, a client's bytes.
+TEST_F(ExtTickTest, TheLinksInputEndsTheUisPause)
+{
+    const uint32_t runsOut = 20, ends = 60000; // a fault shows as the wrong result
+    vuIdleWait &pause = vuUI::GetIdleWait();
+    auto quietThen = [&](const char *what, const std::function<void()> &input) {
+        SCOPED_TRACE(what);
+        Tick();
+        EXPECT_EQ(pause.Wait(runsOut, nullptr, 0), vuIdleWait::TimedOut) << "nothing to read yet";
+        input();
+        EXPECT_EQ(pause.Wait(ends, nullptr, 0), vuIdleWait::Input);
+    };
+
+    linkPty();
+    ASSERT_EQ(link_open_port(), 0);
+    quietThen("the USB port", [&] { ASSERT_EQ(write(master, "\x10\x30", 2), 2); });
+    ASSERT_TRUE(TickUntil([&] { return ext_relay_state.bytes_from_host == 2; })) << Log();
+    EXPECT_EQ(link_close_port(), 0);
+
+    int serial[2];
+    ASSERT_EQ(pipe(serial), 0);
+    ext_link_kind = EXT_LINK_BT_SPP;
+    bt_com_fd.store(serial[0]);
+    quietThen("the Bluetooth serial device", [&] { ASSERT_EQ(write(serial[1], "\x15", 1), 1); });
+    ASSERT_TRUE(TickUntil([&] { return ext_relay_state.bytes_from_host == 3; })) << Log();
+    bt_com_fd.store(-1);
+    close(serial[0]);
+    close(serial[1]);
+
+    WifiLink("wifi-ap 9 16 -40 Home\nwifi-check 0\n");
+    Tick(); // the listener opens; it listens from the next tick on
+    ASSERT_GE(ext_listen_socket, 0) << Log();
+    quietThen("the listener", [&] { Connect(); });
+    ASSERT_TRUE(TickUntil([&] { return ext_client_socket >= 0; })) << Log();
+    quietThen("the client", [&] { ASSERT_EQ(write(peers.back(), "\x10\x30", 2), 2); });
+    ASSERT_TRUE(TickUntil([&] { return ext_relay_state.bytes_from_host == 5; })) << Log();
 }
 
 // Over the USB port: raster bytes go to "./data/graph", a data file; then

@@ -529,6 +529,29 @@ TEST_F(HostRelay, GoneClientsWorkModesAreTakenAndItsAnswerDropped)
     EXPECT_TRUE(fx.to_host.empty());
 }
 
+// While the current client awaits an answer the dialog looks for it often:
+// the age of its youngest request still unanswered, none once it is
+// answered, once the client has gone, or after kRelayAwaitMs.
+TEST_F(HostRelay, AwaitAgeIsThatOfTheCurrentClientsYoungestOpenRequest)
+{
+    EXPECT_EQ(relay_await_age(st, 0), kRelayNoAwait);
+    feed(request_id(0x45, 0x41));
+    fx.clock = 30;
+    feed(bytes("\x10\x30"));
+    EXPECT_EQ(relay_await_age(st, 50), 20u) << "the short command, sent last";
+    Bytes status = kStatus;
+    relay_take_reply(st, fx, status.data(), 1);
+    EXPECT_EQ(relay_await_age(st, 50), 50u) << "the frame still awaits its answer";
+    EXPECT_EQ(relay_await_age(st, kRelayAwaitMs), kRelayNoAwait) << "awaited long enough";
+    Bytes ok = kOk45a;
+    relay_take_reply(st, fx, ok.data(), uint32_t(ok.size()));
+    EXPECT_EQ(relay_await_age(st, 60), kRelayNoAwait) << "answered";
+
+    feed(request_id(0x45, 0x42));
+    relay_end_client(st, fx);
+    EXPECT_EQ(relay_await_age(st, 60), kRelayNoAwait) << "its client has gone";
+}
+
 TEST(FrameCommandCode, ShortLongAndInvalid)
 {
     Bytes f = request(0x45);

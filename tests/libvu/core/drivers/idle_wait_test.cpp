@@ -98,6 +98,73 @@ TEST_F(IdleWait, AWakeFromAnotherThreadDuringTheWaitEndsIt)
     EXPECT_EQ(vuKeyboard::GetKey(), '4');
 }
 
+// Descriptors an application names end the wait on their input like the
+// devices; once the watch names others (or none), the old ones wait on
+// nothing, though their input stays unread.
+TEST_F(IdleWait, WatchedDescriptorsEndItUntilTheWatchMovesOn)
+{
+    int a[2], b[2];
+    ASSERT_EQ(pipe(a), 0);
+    ASSERT_EQ(pipe(b), 0);
+    char byte = 0;
+    wait.Watch(a, 1);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut) << "nothing to read yet";
+    std::thread writer([&] { EXPECT_EQ(write(a[1], "x", 1), 1); });
+    EXPECT_EQ(Wait(kLong), vuIdleWait::Input);
+    writer.join();
+    ASSERT_EQ(read(a[0], &byte, 1), 1);
+
+    const int both[] = {-1, b[0], a[0]};
+    wait.Watch(both, 3);
+    ASSERT_EQ(write(a[1], "y", 1), 1);
+    EXPECT_EQ(Wait(kLong), vuIdleWait::Input) << "the second one named";
+    ASSERT_EQ(read(a[0], &byte, 1), 1);
+
+    wait.Watch(b, 1);
+    ASSERT_EQ(write(a[1], "z", 1), 1);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut) << "no longer watched";
+    wait.Watch(nullptr, 0);
+    ASSERT_EQ(write(b[1], "w", 1), 1);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut) << "the watch ended";
+    EXPECT_EQ(read(a[0], &byte, 1), 1) << "what came meanwhile is still there";
+    EXPECT_EQ(read(b[0], &byte, 1), 1);
+
+    // A watched pipe whose writer has gone is no input either.
+    close(b[1]);
+    wait.Watch(b, 1);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut);
+    wait.Watch(nullptr, 0);
+    for (int fd : {a[0], a[1], b[0]})
+        close(fd);
+}
+
+// A limit shortens the waits longer than it, and says so; input and wakes
+// still end them first; lifted, the waits last as asked again.
+TEST_F(IdleWait, LimitShortensLongerWaitsUntilLifted)
+{
+    const struct {
+        const char *what;
+        uint32_t limit, ms;
+        std::function<void()> before;
+        vuIdleWait::Result expected;
+    } table[] = {
+        {"no limit", 0, kShort, [] {}, vuIdleWait::TimedOut},
+        {"a long wait limited", kShort, kLong, [] {}, vuIdleWait::Limited},
+        {"a wait shorter than the limit", kLong, kShort, [] {}, vuIdleWait::TimedOut},
+        {"a key first", kShort, kLong, [this] { press(kp, 28); }, vuIdleWait::Input},
+        {"a wake first", kShort, kLong, [this] { wait.Wake(); }, vuIdleWait::Woken},
+    };
+    for (const auto &c : table) {
+        wait.Limit(c.limit);
+        c.before();
+        EXPECT_EQ(Wait(c.ms), c.expected) << c.what;
+        wait.Clear();
+        vuKeyboard::Flush();
+    }
+    wait.Limit(0);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut) << "lifted";
+}
+
 // A FIFO whose last writer went away reads as hung up until a writer comes
 // back: that is no input, and it must not end the wait (the UI thread would
 // spin); the first record of a new writer is input again.
