@@ -5,7 +5,8 @@
 //   - a host command's round trip (0x45, the frame sent to its reply taken)
 //     through the relay over the USB port's pty and over TCP on loopback
 //     (WiFi), median and 99th percentile, against the same command sent
-//     straight to the stand-in through ServiceExecute;
+//     straight to the stand-in through ServiceExecute (median to median,
+//     99th percentile to 99th percentile);
 //   - the round trip in passes of the UI thread's modal loop (100 ms each
 //     when idle): at most two is the goal;
 //   - raw-print and raster throughput through the relay (bytes per second,
@@ -239,6 +240,9 @@ int main(int argc, char **argv)
     printf("figure\thost round trip over TCP, 99th percentile\t%.2f\tms\n", t99);
     printf("figure\thost round trip over the pty / straight\t%.2f\tthe command sent straight to kktsim\n", pm / dm);
     printf("figure\thost round trip over TCP / straight\t%.2f\tthe command sent straight to kktsim\n", tm / dm);
+    printf("figure\thost round trip (99th percentile) over the pty / straight\t%.2f\tits 99th percentile\n",
+           p99 / d99);
+    printf("figure\thost round trip (99th percentile) over TCP / straight\t%.2f\tits 99th percentile\n", t99 / d99);
     printf("figure\thost round trip (99th percentile) in UI passes\t%.2f\tpasses of 100 ms\n",
            std::max(p99, t99) / kPassMs);
     printf("figure\traw print through the relay\t%.0f\t/s\n", pty.rawPerSecond);
