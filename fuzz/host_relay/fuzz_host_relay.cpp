@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             relay_append(st, chunk.data(), uint32_t(chunk.size()));
             relay_consume(st, fx);
         }
-        if (st.host_count > kRelayBufferSize || st.held_reply_len > kRelayReplySize)
+        if (st.host_count > kRelayBufferSize || st.held_reply_len > kRelayReplySize ||
+            st.in_flight_count > kRelayInFlightMax)
             abort();
     }
     return 0;
