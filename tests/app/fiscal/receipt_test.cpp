@@ -92,11 +92,19 @@ protected:
     void Sale(const std::string &extra = "") { Drive("drive shift open 1\n" + extra); }
 
     // The goods line editor at FFD up to 1.1, outside marking mode: the
-    // goods page's keys between the defaults and OK.
-    std::vector<Step> Goods(std::vector<uint16_t> goodsKeys = {KEY_ENTER})
+    // goods page's keys between the defaults and OK. With mending keys, the
+    // page's entries are refused first: the error box, then the page again
+    // with those keys.
+    std::vector<Step> Goods(std::vector<uint16_t> goodsKeys = {KEY_ENTER}, std::vector<uint16_t> mend = {})
     {
-        return {{kObject11, {KEY_ENTER}}, {kGoods, goodsKeys}, {kTax, {KEY_ENTER}},
-                {kMethod, {KEY_ENTER}},   {kReceiptAgent, {KEY_ENTER}}, {kExtra, {KEY_ENTER}}};
+        std::vector<Step> steps = {{kObject11, {KEY_ENTER}}, {kGoods, goodsKeys}};
+        if (!mend.empty()) {
+            steps.push_back({u8"ОШИБКА", {KEY_ENTER}});
+            steps.push_back({kGoods, mend});
+        }
+        for (const char *page : {kTax, kMethod, kReceiptAgent, kExtra})
+            steps.push_back({page, {KEY_ENTER}});
+        return steps;
     }
     // Price and quantity typed on the goods page.
     static std::vector<uint16_t> PriceQty(const std::string &price, const std::string &qty)
@@ -320,15 +328,8 @@ TEST_F(ReceiptTest, GoodsPageRefusesAQuantityOfZero)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<Step> steps = {{kObject11, {KEY_ENTER}}, {kGoods, c.keys}};
-        if (c.box) {
-            steps.push_back({u8"ОШИБКА", {KEY_ENTER}});
-            steps.push_back({kGoods, c.mend});
-        }
-        for (const char *page : {kTax, kMethod, kReceiptAgent, kExtra})
-            steps.push_back({page, {KEY_ENTER}});
         size_t boxes = Boxes().size();
-        Script(steps);
+        Script(Goods(c.keys, c.mend));
         ReceiptPosition p = blank();
         EXPECT_EQ(EditPosition(ui, &p, 1, 0), 1);
         EndScript();
@@ -358,16 +359,9 @@ TEST_F(ReceiptTest, GoodsPageRefusesADepartmentAboveAByte)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
-        std::vector<Step> steps = {{kObject11, {KEY_ENTER}},
-                                   {kGoods, Keys({toDepartment, Press(KEY_BACKSPACE, 3), Type(c.typed), Press(KEY_ENTER)})}};
-        if (c.refused) {
-            steps.push_back({u8"ОШИБКА", {KEY_ENTER}});
-            steps.push_back({kGoods, Keys({Press(KEY_BACKSPACE, 3), Type("12"), Press(KEY_ENTER)})});
-        }
-        for (const char *page : {kTax, kMethod, kReceiptAgent, kExtra})
-            steps.push_back({page, {KEY_ENTER}});
         size_t boxes = Boxes().size();
-        Script(steps);
+        Script(Goods(Keys({toDepartment, Press(KEY_BACKSPACE, 3), Type(c.typed), Press(KEY_ENTER)}),
+                     c.refused ? Keys({Press(KEY_BACKSPACE, 3), Type("12"), Press(KEY_ENTER)}) : std::vector<uint16_t>{}));
         ReceiptPosition p = blank();
         EXPECT_EQ(EditPosition(ui, &p, 1, 0), 1);
         EndScript();
