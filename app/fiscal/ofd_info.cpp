@@ -12,29 +12,6 @@
 #include "str_helpers.h"
 #include "widget_text.h"
 
-namespace {
-
-enum class NumberRead { Ok, None, TooLarge };
-
-// A document number as typed: its leading digits, which go as a double
-// word. No digits (or only zeros) is no number; a number above 4294967295
-// is refused rather than cut.
-NumberRead documentNumber(const char *text, uint32_t *out)
-{
-    uint64_t v = 0;
-    for (const char *p = text; *p >= '0' && *p <= '9'; ++p) {
-        v = v * 10 + static_cast<uint64_t>(*p - '0');
-        if (v > UINT32_MAX)
-            return NumberRead::TooLarge;
-    }
-    if (v == 0)
-        return NumberRead::None;
-    *out = static_cast<uint32_t>(v);
-    return NumberRead::Ok;
-}
-
-} // namespace
-
 // menu: ofd_ticket
 void CmdOfdTicket(vuUI *ui, const char *title)
 {
@@ -44,19 +21,16 @@ void CmdOfdTicket(vuUI *ui, const char *title)
     vuObject *isprint = d.field("isprint");
     vuObject *num = d.field("num");
     d.reset();
+    // The number goes as a double word: a larger one is refused, not cut.
     uint32_t number = 0;
     char box[128];
     if (!d.show_until_valid([&]() -> const char * {
-            switch (documentNumber(widget_text(num), &number)) {
-            case NumberRead::None:
-                return "НЕ ВВЕДЕН НОМЕР ДОКУМЕНТА!";
-            case NumberRead::TooLarge:
+            if (!parse_count(widget_text(num), UINT32_MAX, &number)) {
                 str_format(box, sizeof box, "НЕДОПУСТИМЫЙ НОМЕР ДОКУМЕНТА \"%s\"\n\nДОПУСТИМО ОТ 1 ДО 4294967295",
                            widget_text(num));
                 return box;
-            default:
-                return nullptr;
             }
+            return number == 0 ? "НЕ ВВЕДЕН НОМЕР ДОКУМЕНТА!" : nullptr;
         }))
         return;
     TMCommand cmd;
