@@ -94,9 +94,9 @@ bool AnswerOption(const std::string &tok, Answer &a)
 // Fault names in the order of FaultKind.
 const char *const kFaultNames[] = {"none",     "no-reply",   "delay",        "bad-checksum",
                                    "stale-id", "wrong-code", "status-first", "short-first",
-                                   "refuse",   "cut"};
+                                   "refuse",   "cut",        "drop"};
 const int kFaultKinds = static_cast<int>(sizeof kFaultNames / sizeof kFaultNames[0]);
-static_assert(kFaultKinds == static_cast<int>(FaultKind::Cut) + 1, "a name for every fault");
+static_assert(kFaultKinds == static_cast<int>(FaultKind::Drop) + 1, "a name for every fault");
 
 // "[after N] [times N]" to the end of the line: the requests let through
 // first (where `afterAllowed`) and how many the failure then applies to;
@@ -163,7 +163,7 @@ bool FaultLine(std::istringstream &in, Fault &f, std::string &why)
         }
         f.cut = static_cast<uint32_t>(v);
     }
-    return AfterTimes(in, f.kind == FaultKind::Refuse || f.kind == FaultKind::Cut, f.after, f.times, why);
+    return AfterTimes(in, true, f.after, f.times, why);
 }
 
 // "usb fail append|write [after N] [times N]": the USB flash drive's appends
@@ -434,6 +434,10 @@ bool Statement(const std::string &line, Scenario &s, std::string &why)
     }
     if (word == "printer-state" && !more && Number(arg, 10, 5, v)) {
         s.printerState = static_cast<uint8_t>(v);
+        return true;
+    }
+    if (word == "open-document" && !more && (arg == "keep" || arg == "annul")) {
+        s.annulOnStart = arg == "annul";
         return true;
     }
     if (word == "repeat-status" && !more && (arg == "on" || arg == "off")) {

@@ -28,6 +28,7 @@ enum class FaultKind {
     ShortFirst,  // a one-byte short-command status goes before the reply
     Refuse,      // after the first `after` requests, refused with `error`; nothing changes
     Cut,         // after the first `after` requests, the reply's last data field loses `cut` characters
+    Drop,        // the request is lost before the drive has it: not carried out, not answered
 };
 
 // The fault's name in a scenario ("no-reply", "delay", ...; "none").
@@ -38,7 +39,7 @@ struct Fault {
     uint32_t ms = 0;  // Delay
     int times = -1;   // requests it applies to; -1 every one
     uint8_t error = 0; // Refuse: the registrar error
-    int after = 0;     // Refuse, Cut: requests let through first
+    int after = 0;     // requests let through first
     uint32_t cut = 0;  // Cut: characters taken off the end of the last data field
 };
 
@@ -71,6 +72,7 @@ struct Scenario {
     uint8_t printerState = 0; // forced printer state (1 busy, 3 overheated, ...) while the paper is in
     uint8_t dataState = 0;    // data-state byte of every status block (print data pending)
     bool repeatStatus = false; // a status block follows the answer to DLE '8' and DLE 'C'
+    bool annulOnStart = false; // a start annuls a document the stored drive holds open
     uint8_t statusSize = 16; // bytes of the status block sent (0..16)
     std::map<uint8_t, uint8_t> shortStatus; // forced answers to DLE + char
     std::string versionText = "KKTSIM 1.0";  // at most 14 characters

@@ -466,6 +466,18 @@ void Simulator::HandleFrame(const uint8_t *data, size_t n)
         fields += (i ? "," : "") + JsonString(Cp866ToUtf8(req.fields[i]));
     fields += "]";
 
+    // A dropped request is lost on its way to the drive: nothing changes and
+    // nothing answers it.
+    auto df = scenario_.faults.find(req.code);
+    if (df != scenario_.faults.end() && df->second.kind == FaultKind::Drop && df->second.after > 0) {
+        --df->second.after;
+    } else if (df != scenario_.faults.end() && df->second.kind == FaultKind::Drop) {
+        if (df->second.times > 0 && --df->second.times == 0)
+            scenario_.faults.erase(df);
+        Journal("in", 1, data - 1, n + 1, head + fields + ",\"note\":\"fault drop: not carried out, not answered\"");
+        return;
+    }
+
     Reply rep;
     rep.id = req.id;
     rep.code = req.code;
@@ -523,9 +535,12 @@ void Simulator::HandleFrame(const uint8_t *data, size_t n)
 
     Fault fault;
     auto f = scenario_.faults.find(req.code);
-    if (f != scenario_.faults.end() && f->second.kind == FaultKind::Cut && f->second.after > 0) {
-        --f->second.after; // a cut lets its first requests through too
-    } else if (f != scenario_.faults.end() && (f->second.kind != FaultKind::Refuse || refused)) {
+    const bool counted = f != scenario_.faults.end() && f->second.kind != FaultKind::Refuse &&
+                         f->second.kind != FaultKind::Drop; // those two counted above
+    if (counted && f->second.after > 0) {
+        --f->second.after; // a fault lets its first requests through
+    } else if (f != scenario_.faults.end() && f->second.kind != FaultKind::Drop &&
+               (f->second.kind != FaultKind::Refuse || refused)) {
         fault = f->second;
         if (f->second.times > 0 && --f->second.times == 0)
             scenario_.faults.erase(f);
@@ -888,6 +903,13 @@ bool Simulator::StartDriveLocked(std::string *error, bool setAside)
         if (!store_.Load(drive_.state, &why))
             return unreadable(statePath_, DriveStore::Files(statePath_), why);
         Journal("event", 0, nullptr, 0, ",\"note\":" + JsonString("drive state read from " + statePath_));
+        // As a controller that went down with a document open may do when
+        // it starts again.
+        if (scenario_.annulOnStart && drive_.state.docType) {
+            drive_.state.ClearDocument();
+            SaveDrive();
+            Journal("event", 0, nullptr, 0, ",\"note\":\"the open document annulled at start\"");
+        }
         return true;
     }
     // No state stored yet: a state file of the former shape is taken over

@@ -150,6 +150,12 @@ TEST(KktScenario, EveryFaultIsReadByTheNameItIsJournalledUnder)
         EXPECT_EQ(s.faults.at(0x29).kind, kind);
     }
     EXPECT_STREQ(kktsim::FaultName(FaultKind::None), "none");
+    kktsim::Scenario s;
+    std::string error;
+    ASSERT_TRUE(kktsim::ParseScenario("fault 14 drop times 1\nopen-document annul\n", s, &error)) << error;
+    EXPECT_EQ(s.faults.at(0x14).kind, FaultKind::Drop);
+    EXPECT_EQ(s.faults.at(0x14).times, 1);
+    EXPECT_TRUE(s.annulOnStart);
 }
 
 TEST(KktScenario, FaultsNameTheirLine)
@@ -164,8 +170,8 @@ TEST(KktScenario, FaultsNameTheirLine)
         {"fault 29 sometimes\n", "line 1: unknown fault"},
         {"fault 29 delay\n", "line 1: delay needs milliseconds"},
         {"fault 29 delay -5\n", "line 1: delay needs milliseconds"},
-        {"fault 29 no-reply times 0\n", "line 1: expected \"times N\""},
-        {"fault 29 no-reply after 1\n", "line 1: expected \"times N\""},
+        {"fault 29 no-reply times 0\n", "line 1: expected \"after N\" or \"times N\""},
+        {"fault 29 no-reply after\n", "line 1: expected \"after N\""},
         {"fault 89 cut 0\n", "line 1: cut needs"},
         {"fault 89 cut 2 after\n", "line 1: expected \"after N\""},
         {"usb fail read\n", "line 1: expected \"usb fail append|write\""},
@@ -180,6 +186,7 @@ TEST(KktScenario, FaultsNameTheirLine)
         {"data-state 256\n", "line 1: cannot read"},
         {"short 9\n", "line 1: cannot read"},
         {"paper maybe\n", "line 1: cannot read"},
+        {"open-document close\n", "line 1: cannot read"},
         {"hello\n", "line 1: cannot read \"hello\""},
     };
     for (const Case &c : cases) {

@@ -171,6 +171,22 @@ TEST_F(ModelTest, ScriptedAnswersAndFaultsComeBeforeTheModel)
     EXPECT_EQ(Exec(c).Field(7), "0000000000123456") << "and applies once";
 }
 
+// A dropped request never reaches the drive: no reply, nothing changed; the
+// next one goes through.
+TEST_F(ModelTest, ADroppedRequestChangesNothing)
+{
+    Start("registered.scn", "fault 02 drop times 1\n");
+    TMCommand c;
+    ASSERT_GT(c.OpenShift("ИВАНОВ И.И.", "", "", "", ""), 0);
+    EXPECT_EQ(ServiceExecute(c, 500), -4);
+    EXPECT_FALSE(sim_->Drive().shiftOpen);
+    EXPECT_EQ(sim_->Drive().shiftNumber, 0);
+    ASSERT_GT(c.OpenShift("ИВАНОВ И.И.", "", "", "", ""), 0);
+    EXPECT_EQ(Exec(c).error, 0);
+    EXPECT_TRUE(sim_->Drive().shiftOpen);
+    EXPECT_EQ(sim_->Drive().shiftNumber, 1);
+}
+
 TEST_F(ModelTest, ShiftAndCashJourneyCountsAndPrints)
 {
     Start();

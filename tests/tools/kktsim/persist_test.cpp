@@ -266,6 +266,17 @@ TEST_F(ModelTest, StateWrittenByOneStandInIsReadByTheNext)
     EXPECT_EQ(after.items[0].name, u8"ЧАЙ");
     EXPECT_EQ(after.items[0].sum, 750);
     EXPECT_EQ(after.docLines, std::vector<std::string>{u8"СПАСИБО"});
+
+    // A stand-in told to annul a document left open starts with none, and
+    // the receipt is not made.
+    kktsim::Simulator annulling;
+    annulling.Update([&](kktsim::Scenario &s) { kktsim::ParseScenario("open-document annul\n", s, &error); });
+    ASSERT_TRUE(annulling.StartDrive(&error)) << error;
+    kktsim::DriveState annulled = annulling.Drive();
+    EXPECT_EQ(annulled.docType, 0);
+    EXPECT_TRUE(annulled.items.empty());
+    EXPECT_EQ(annulled.lastDocument, before.lastDocument);
+    EXPECT_EQ(annulled.receipts, before.receipts);
 }
 
 } // namespace
