@@ -15,7 +15,6 @@ int ServiceExecute(TMCommand &command, uint32_t timeout)
 {
     if (command.FrameSize() == 0)
         return -1;
-    uint8_t code = static_cast<uint8_t>(command.CommandCode());
     ServiceFlush();
     int result = ServiceSendFrame(command.FrameData(), static_cast<int>(command.FrameSize()));
     if (result != 0)
@@ -38,15 +37,17 @@ int ServiceExecute(TMCommand &command, uint32_t timeout)
         // passed over like any answer to something else.
         if (len <= 5 || text[1] != FRAME_STX)
             continue;
-        if (command.Accept(text + 1, len) < 0) {
+        // A reply to an earlier request is passed over: the request stays
+        // held until its own reply comes.
+        const int answers = command.Answers(text + 1, len);
+        if (answers < 0) {
             result = -5;
             break;
         }
-        if (command.CommandCode() == code && command.IsReplyTo()) {
+        if (answers > 0 && command.Accept(text + 1, len) >= 0) {
             result = 0;
             break;
         }
-        // a reply to an earlier request: wait on
     } while (Within(start, timeout));
     return result;
 }

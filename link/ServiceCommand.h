@@ -14,7 +14,8 @@ static const uint8_t SERVICE_DLE = 0x10;
 // Runs the request held by command: flushes the queue, sends the frame and
 // polls for the reply with the same command code and packet identifier
 // (replies to earlier requests, other kinds and late one-byte statuses are
-// passed over). 0 with the reply held by command; -1 nothing to send, -2 no
+// passed over, and the request stays held until its own reply). 0 with the
+// reply held by command; -1 nothing to send, -2 no
 // queue, -3 send failed, -4 no matching reply within timeout ms (0: one
 // try), -5 a frame that failed its checks.
 int ServiceExecute(TMCommand &command, uint32_t timeout);

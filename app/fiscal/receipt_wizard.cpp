@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "TMCommand.h"
+#include "TMCodes.h"
 #include "date_record.h"
+#include "drive_outcome.h"
 #include "dec_money.h"
 #include "error_box.h"
 #include "kfn_run.h"
@@ -31,7 +33,7 @@
 namespace {
 
 enum { kPages = 5, kTimeoutMs = 5000 };
-enum { kStateLeft = 0, kStateAnnulled = 1, kStateFailed = 2 };
+enum { kStateLeft = 0, kStateAnnulled = 1, kStateFailed = 2, kStateDone = 3 };
 
 class Wizard {
 public:
@@ -54,6 +56,10 @@ private:
     bool Build();
     bool Payment();
     bool Close();
+    // After a close that did not succeed: true when the drive no longer
+    // holds the receipt open, so there is nothing to close or annul.
+    bool Gone();
+    void Completed();
     bool AskAnnul();
     void EndOfPass();
     // Runs a built command: true on success; a build failure shows its box
@@ -94,6 +100,7 @@ private:
     int state_ = kStateLeft;
     bool buyerSent_ = false; // the buyer lines went with the open document
     bool unbuilt_ = false;   // a command of this pass could not be built
+    bool gone_ = false;      // the drive annulled the open document itself
     TMCommand cmd_;
 };
 
@@ -376,16 +383,45 @@ bool Wizard::Close()
         });
         buyerSent_ = true;
     }
+    // An earlier close whose outcome is not known: the drive tells first.
+    if (outcome_pending() == TM_CLOSE_DOCUMENT) {
+        const DriveOutcome o = outcome_resolve(ui_);
+        if (o == OUTCOME_DONE) {
+            Completed();
+            return true;
+        }
+        if (o == OUTCOME_UNKNOWN || Gone())
+            return false;
+    }
     const int built = cmd_.CloseDocument();
     if (built <= 0)
         return Exec(built, false); // its box, and the pass ends
     // not printed: no print wait, no status request
     const bool closed = (receiptType_ & 0x80) ? kfn_run(ui_, cmd_, built, kTimeoutMs)
                                               : kfn_run_print(ui_, cmd_, built, 0) == 0;
-    if (!closed)
+    if (!closed) {
+        Gone();
         return false;
-    message_box(ui_, title_, "ЧЕК УСПЕШНО ЗАВЕРШЕН!", MB_OK);
+    }
+    Completed();
     return true;
+}
+
+bool Wizard::Gone()
+{
+    if (outcome_pending() == TM_CLOSE_DOCUMENT || (kfn_flags() & KFN_CUR_DOC_OPEN))
+        return false;
+    // The controller annulled it (as on a restart): the receipt is not made.
+    message_box(ui_, title_, "ЧЕК АННУЛИРОВАН!", MB_OK);
+    state_ = kStateFailed;
+    gone_ = true;
+    return true;
+}
+
+void Wizard::Completed()
+{
+    message_box(ui_, title_, "ЧЕК УСПЕШНО ЗАВЕРШЕН!", MB_OK);
+    state_ = kStateDone;
 }
 
 bool Wizard::AskAnnul()
@@ -401,6 +437,7 @@ bool Wizard::Pass()
 {
     state_ = kStateLeft;
     unbuilt_ = false;
+    gone_ = false;
     int index = 0;
     while (index >= 0 && index < kPages) {
         int result = pages_[static_cast<size_t>(index)].show();
@@ -451,7 +488,7 @@ bool Wizard::Pass()
                     index = -1;
             } else if (Close()) {
                 index = kPages;
-            } else if (unbuilt_) {
+            } else if (unbuilt_ || gone_) {
                 index = -1;
             }
             break;
@@ -462,6 +499,16 @@ bool Wizard::Pass()
 
 void Wizard::EndOfPass()
 {
+    // A close whose outcome is not known is asked about before anything is
+    // annulled: a receipt the drive closed is done, and while the drive
+    // cannot tell, nothing is annulled (the box said the outcome is unknown).
+    if (outcome_pending() == TM_CLOSE_DOCUMENT) {
+        const DriveOutcome o = outcome_resolve(ui_);
+        if (o == OUTCOME_DONE)
+            Completed();
+        if (o != OUTCOME_NOT_DONE)
+            return;
+    }
     if (!(kfn_flags() & KFN_CUR_DOC_OPEN))
         return;
     TMCommand cancel;

@@ -4,6 +4,7 @@
 
 #include "TMCommand.h"
 #include "dec_money.h"
+#include "drive_outcome.h"
 #include "error_box.h"
 #include "key_update.h"
 #include "kfn_run.h"
@@ -102,8 +103,14 @@ void cashOperation(vuUI *ui, const char *title, bool deposit)
     if (kfn_run(ui, cmd, built)) {
         char before[24], after[24], text[256];
         before[0] = after[0] = 0;
-        cmd.FieldText(5, before, sizeof before);
-        cmd.FieldText(6, after, sizeof after);
+        // Done without its reply: the drawer as the drive was asked.
+        if (const OutcomeReadings *told = outcome_told_by_drive()) {
+            str_copy(before, told->before.drawer, sizeof before);
+            str_copy(after, told->now.drawer, sizeof after);
+        } else {
+            cmd.FieldText(5, before, sizeof before);
+            cmd.FieldText(6, after, sizeof after);
+        }
         if (deposit)
             str_format(text, sizeof text,
                        "ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n%s\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n%s", before,

@@ -8,6 +8,7 @@
 #include "ServiceResult.h"
 #include "TMCommand.h"
 #include "battery.h"
+#include "drive_outcome.h"
 #include "error_box.h"
 #include "message_box.h"
 #include "password.h"
@@ -114,6 +115,17 @@ int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms)
     if (!cmd)
         return SERVICE_BAD_ARGS;
     uint8_t code = static_cast<uint8_t>(cmd->CommandCode());
+    // A command that changes what the drive holds is judged by the drive
+    // when its reply is of no use (drive_outcome.h).
+    const bool judged = outcome_judged(code);
+    DriveCounters before;
+    if (outcome_settles_first(code)) {
+        const OutcomeGate gate = outcome_before(ui, *cmd, before);
+        if (gate == GATE_DONE)
+            return 0;
+        if (gate == GATE_BLOCKED)
+            return SERVICE_NO_ANSWER;
+    }
     if (ui && !hide_command_code()) {
         char text[64];
         str_format(text, sizeof text, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", code);
@@ -121,6 +133,13 @@ int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms)
     }
     int r = execLocked(*cmd, static_cast<uint32_t>(timeout_ms < 0 ? 0 : timeout_ms));
     if (r != 0) {
+        if (judged && (r == SERVICE_NO_ANSWER || r == SERVICE_BAD_ANSWER)) {
+            const DriveOutcome o = outcome_after(ui, *cmd, before);
+            if (o == OUTCOME_DONE)
+                return 0;
+            if (o == OUTCOME_UNKNOWN)
+                return r; // told
+        }
         report_kfn_io_error(ui, code, r);
         return r;
     }

@@ -63,7 +63,11 @@ extern pthread_mutex_t kfn_mutex;
 
 // ---- the runner ------------------------------------------------------------
 // 0 success, above 0 the drive's error code from the reply, below 0 the
-// service result of the exchange. A null ui shows nothing.
+// service result of the exchange. A null ui shows nothing. A command that
+// changes what the drive holds (drive_outcome.h) is judged by the drive when
+// its reply is lost or broken: 0 when the drive did it (cmd then holds no
+// reply; outcome_told_by_drive has the readings), and nothing is sent when
+// the drive already did the same operation or cannot be asked before.
 int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms);
 void report_prepare_error(vuUI *ui, TMCommand *cmd, int code);
 void report_command_error(vuUI *ui, TMCommand *cmd);

@@ -11,6 +11,7 @@
 #include "ServiceResult.h"
 #include "TMCodes.h"
 #include "TMCommand.h"
+#include "drive_outcome.h"
 #include "error_box.h"
 #include "kfn_run.h"
 #include "kfn_state.h"
@@ -43,10 +44,11 @@ int continuePrinting(uint32_t timeout_ms)
     return kfn_exchange_locked(cmd, static_cast<int>(timeout_ms));
 }
 
-// Polls for the reply of a request sent while the wait form is up, until a
-// reply frame comes or the form is closed: the reply's length, or -1
-// cancelled.
-int pollReply(WaitForm &wait, uint16_t cancellable, uint8_t *reply)
+// Polls for the reply of a request sent while the wait form is up, until
+// its reply frame comes or the form is closed: the reply's length, or -1
+// cancelled. A reply to another request (a late one) is passed over; a
+// frame that fails its checks is returned, as nothing tells whose it is.
+int pollReply(WaitForm &wait, TMCommand *cmd, uint16_t cancellable, uint8_t *reply)
 {
     for (;;) {
         uint8_t kind = 0;
@@ -62,7 +64,7 @@ int pollReply(WaitForm &wait, uint16_t cancellable, uint8_t *reply)
         }
         // Only a registrar frame answers; status blocks and the one-byte
         // statuses of short commands are passed over.
-        if (kind == SERVICE_KIND_FRAME && r > 1)
+        if (kind == SERVICE_KIND_FRAME && r > 1 && cmd->Answers(reply, static_cast<uint32_t>(r)) != 0)
             return r;
     }
 }
@@ -81,7 +83,7 @@ int sendAndPoll(vuUI *ui, WaitForm &wait, TMCommand *cmd, uint8_t code, uint16_t
         sent = r == 0;
         if (sent) {
             wait.show();
-            r = pollReply(wait, cancellable, reply);
+            r = pollReply(wait, cmd, cancellable, reply);
         }
     }
     if (!sent) {
@@ -90,83 +92,6 @@ int sendAndPoll(vuUI *ui, WaitForm &wait, TMCommand *cmd, uint8_t code, uint16_t
     }
     wait.end();
     return r;
-}
-
-// The drive as the program knows it around a print: its statuses and,
-// where it was asked, the number of its last fiscal document.
-struct DriveView {
-    uint8_t fatal = 0;
-    uint16_t current = 0;
-    bool numbered = false;
-    uint32_t lastDocument = 0;
-};
-
-const int kAskMs = 5000;
-
-// Asks the drive its status quietly (nothing shown, nothing stored).
-bool askDrive(DriveView &view)
-{
-    TMCommand cmd;
-    if (!kfn_query_locked(cmd, cmd.GetFNStatus(), kAskMs))
-        return false;
-    view.fatal = static_cast<uint8_t>(cmd.FatalStatus());
-    view.current = static_cast<uint16_t>(cmd.CurrentStatus());
-    view.numbered = true;
-    view.lastDocument = cmd.FieldDword(12);
-    return true;
-}
-
-// Registration tells nothing in the statuses that a re-registration would
-// change: its document number is taken before it goes.
-bool needsNumberBefore(uint8_t code) { return code == TM_REGISTER; }
-
-// Whether the drive did what the command asks, from what was known before
-// the send and what it says now. Prints that make no fiscal document
-// (reports, journal extracts, copies) leave nothing to tell by.
-bool driveDidIt(uint8_t code, const DriveView &before, const DriveView &now)
-{
-    switch (code) {
-    case TM_CLOSE_DOCUMENT:
-        return (before.current & KFN_CUR_DOC_OPEN) != 0 && (now.current & KFN_CUR_DOC_OPEN) == 0;
-    case TM_CLOSE_SHIFT:
-        return (before.current & KFN_CUR_SHIFT_OPEN) != 0 && (now.current & KFN_CUR_SHIFT_OPEN) == 0;
-    case TM_OPEN_SHIFT:
-        return (before.current & KFN_CUR_SHIFT_OPEN) == 0 && (now.current & KFN_CUR_SHIFT_OPEN) != 0;
-    case TM_REGISTER:
-        return before.numbered && now.numbered && now.lastDocument > before.lastDocument;
-    default:
-        return false;
-    }
-}
-
-bool judgedByTheDrive(uint8_t code)
-{
-    return code == TM_CLOSE_DOCUMENT || code == TM_CLOSE_SHIFT || code == TM_OPEN_SHIFT || code == TM_REGISTER;
-}
-
-// After a wait that ended without a usable reply (cancelled, or a broken
-// frame) the reply is not what tells what happened: the drive may have
-// closed the document or the shift all the same. It is asked; the status
-// line follows what it says, and when it did the command the print goes on
-// as after a successful reply.
-bool followTheDrive(vuUI *ui, uint8_t code, const DriveView &before)
-{
-    if (!judgedByTheDrive(code))
-        return false;
-    if (!hide_command_code()) {
-        char text[64];
-        str_format(text, sizeof text, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", static_cast<unsigned>(TM_GET_FN_STATUS));
-        message_box(ui, "ПОДОЖДИТЕ", text, MB_NOWAIT);
-    }
-    DriveView now;
-    if (!askDrive(now))
-        return false;
-    kfn_set_state(now.fatal, now.current);
-    update_shift_status(ui);
-    if (!driveDidIt(code, before, now))
-        return false;
-    print_wait_simple(ui, 0, 0);
-    return true;
 }
 
 } // namespace
@@ -178,15 +103,16 @@ int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
     uint8_t code = static_cast<uint8_t>(cmd->CommandCode());
     if (confirm_low_battery(ui) == 1)
         return -1;
-    DriveView before;
-    before.fatal = kfn_state_byte();
-    before.current = kfn_flags();
-    if (needsNumberBefore(code)) {
-        DriveView asked;
-        if (askDrive(asked)) {
-            before.numbered = true;
-            before.lastDocument = asked.lastDocument;
-        }
+    // A command that changes what the drive holds is judged by the drive
+    // when its reply is of no use (drive_outcome.h).
+    const bool judged = outcome_judged(code);
+    DriveCounters before;
+    if (outcome_settles_first(code)) {
+        const OutcomeGate gate = outcome_before(ui, *cmd, before);
+        if (gate == GATE_DONE)
+            return 0;
+        if (gate == GATE_BLOCKED)
+            return -1;
     }
     // Taken before the wait box goes up, so a failure leaves nothing on screen.
     uint8_t *reply = static_cast<uint8_t *>(malloc(kReplyMax));
@@ -217,8 +143,10 @@ int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
         if (r == -1) {
             str_format(text, sizeof text, "Выполнение команды %02X прервано", code);
             error_box(ui, text);
-            if (followTheDrive(ui, code, before))
+            if (judged && outcome_after(ui, *cmd, before) == OUTCOME_DONE) {
+                print_wait_simple(ui, 0, 0);
                 r = 0;
+            }
             break;
         }
         if (r < 0)
@@ -237,8 +165,10 @@ int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
         if (cmd->Accept(reply, n) < 0) {
             r = SERVICE_BAD_ANSWER;
             report_kfn_io_error(ui, code, r);
-            if (followTheDrive(ui, code, before))
+            if (judged && outcome_after(ui, *cmd, before) == OUTCOME_DONE) {
+                print_wait_simple(ui, 0, 0);
                 r = 0;
+            }
             break;
         }
         kfn_set_state(cmd->FatalStatus(), cmd->CurrentStatus());

@@ -23,11 +23,14 @@ enum { KFN_ERROR_NO_PAPER = 0x19 };
 // lost; -5 a reply that failed the frame check; other negative values the
 // service result of the send. cancellable != 0 gives the wait form a cancel
 // button (which sends DLE '6') and makes the paper question cancellable.
-// A wait cancelled or ended by a broken reply is said as such; then, for a
-// command whose effect the drive's status shows (closing a receipt, opening
-// or closing the shift, registration), the drive is asked: the status line
-// follows it, and when it did the command the result is 0, as after its
-// reply.
+// Only the reply to this request counts: a late reply to an earlier one is
+// passed over. A wait cancelled or ended by a broken reply is said as such;
+// then, for a command that changes what the drive holds (drive_outcome.h),
+// the drive is asked: the status line follows it, and when it did the
+// command the result is 0, as after its reply; when it cannot be asked the
+// outcome is told as unknown. Such a command is not sent (-1) when the
+// drive cannot be asked before, and not sent (0) when the drive already did
+// the same operation, pending since an earlier try.
 int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable);
 
 // After a print: while the printer reports an unfinished print and the user

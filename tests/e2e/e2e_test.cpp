@@ -344,7 +344,10 @@ TEST_F(Cashdesk, CashiersDayOnTheFiscalDrive)
     for (const std::string &code : Taken(before))
         if (code != "39" && code != "88") // the status line's counts, the marking mode
             taken.push_back(code);
-    EXPECT_EQ(taken, (std::vector<std::string>{"02", "32", "30", "1D", "30", "33", "33", "31"}));
+    // The drive's counters go before each command that changes what it
+    // holds (with the money totals before a deposit or a withdrawal).
+    EXPECT_EQ(taken, (std::vector<std::string>{"29", "02", "29", "34", "32", "30", "1D", "30", "29", "34", "33", "29",
+                                               "34", "33", "29", "31"}));
 
     std::string paper = readFile(dir + "/kktsim/paper.txt");
     size_t pos = 0;

@@ -171,7 +171,7 @@ TEST_F(CashdeskFaults, NextCommandAfterTheServiceRestartedWorks)
     for (const std::string &code : Taken(before))
         if (code != "39" && code != "88") // the status line's counts, the marking mode
             taken.push_back(code);
-    EXPECT_EQ(taken, std::vector<std::string>{"02"});
+    EXPECT_EQ(taken, (std::vector<std::string>{"29", "02"})) << "the drive's counters, then the opening";
     EXPECT_NE(driveState(dir + "/kktsim").find("\"shift_open\": true"), std::string::npos);
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");

@@ -49,7 +49,7 @@ TEST_F(FnCloseTest, ClosesTheDriveAfterThePasswordAndTheQuestion)
             {u8"ВНИМАНИЕ", {KEY_ENTER}}});
     CmdFNClose(ui, kCloseTitle);
     EndScript();
-    EXPECT_EQ(Taken(), std::vector<std::string>{"8D"});
+    EXPECT_EQ(Taken(), (std::vector<std::string>{"29", "8D"}));
     std::vector<std::string> f = LastFields(sim->JournalPath(), "8D");
     ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f[2], u8"Иванов И.И.|771234567890");

@@ -165,7 +165,7 @@ TEST_F(ReceiptTest, SaleOfTwoGoodsPaidInCashAndByCard)
     CmdReceiptFiscal(ui, "КАССОВЫЙ ЧЕК");
     EndScript();
 
-    EXPECT_EQ(Taken(), (std::vector<std::string>{"88", "10", "11", "11", "12", "13", "13", "1C", "6A", "14"}));
+    EXPECT_EQ(Taken(), (std::vector<std::string>{"88", "10", "11", "11", "12", "13", "13", "1C", "6A", "29", "14"}));
     auto items = Requests("11");
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0][2], "123.45");

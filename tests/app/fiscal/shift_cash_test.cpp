@@ -84,8 +84,11 @@ TEST_F(ShiftCashTest, CashiersDay)
     CmdCloseShift(ui, "ЗАКРЫТИЕ СМЕНЫ");
     EndScript();
 
-    // The marking mode is asked once, before the first shift opening.
-    EXPECT_EQ(Taken(), (std::vector<std::string>{"88", "02", "32", "30", "1D", "30", "33", "33", "31"}));
+    // The marking mode is asked once, before the first shift opening; the
+    // drive's counters before each command that changes what it holds (a
+    // deposit's and a withdrawal's with the money totals).
+    EXPECT_EQ(Taken(), (std::vector<std::string>{"88", "29", "02", "29", "34", "32", "30", "1D", "30", "29", "34", "33",
+                                                 "29", "34", "33", "29", "31"}));
     std::vector<std::string> boxes;
     for (const std::string &b : Boxes())
         if (b.rfind(kWait, 0) != 0) // the wait texts of the runner
@@ -377,7 +380,7 @@ TEST_F(ShiftCashTest, AFailedSaveIsToldAfterTheDeposit)
             shown.push_back(b);
     EXPECT_EQ(shown, (std::vector<std::string>{drawerBox(u8"ВНЕСЕНИЕ", true, "0.00", "5.00"),
                                                  u8"ОШИБКА|НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml"}));
-    EXPECT_EQ(Taken(), std::vector<std::string>{"32"});
+    EXPECT_EQ(Taken(), (std::vector<std::string>{"29", "34", "32"}));
 }
 
 // The closing's reply never comes and the cashier ends the wait: the
@@ -405,7 +408,7 @@ TEST_F(ShiftCashTest, ClosingWithoutItsReplyLeavesTheShiftAsTheDriveSays)
         Script({{kCloseDialog, {KEY_ENTER}}, {kWait, {KEY_CANCEL}, Reached("31")}, {u8"ОШИБКА", {KEY_ENTER}}});
         CmdCloseShift(ui, "ЗАКРЫТИЕ СМЕНЫ");
         EndScript();
-        EXPECT_EQ(Taken(taken), (std::vector<std::string>{"31", "29"}));
+        EXPECT_EQ(Taken(taken), (std::vector<std::string>{"29", "31", "29"}));
         std::vector<std::string> shown;
         for (const std::string &b : Boxes(boxes))
             if (b.rfind(kWait, 0) != 0)
@@ -416,4 +419,120 @@ TEST_F(ShiftCashTest, ClosingWithoutItsReplyLeavesTheShiftAsTheDriveSays)
     }
 }
 
+} // namespace fiscaltest
+
+namespace fiscaltest {
+namespace {
+
+struct LateReplyCase {
+    const char *what;
+    const char *fault; // the reply comes later than the runner waits
+    std::function<void(vuUI *)> run;
+    std::vector<Step> steps;
+    std::string code;
+    std::vector<std::string> boxes; // without the wait texts
+    std::function<void(const kktsim::DriveState &)> check;
+};
+
+// A command that changes what the drive holds, its reply later than the
+// runner's 5 s: the drive is asked, and the screen tells what it did, once.
+TEST_F(ShiftCashTest, AReplyLaterThanTheWaitIsDecidedByTheDrive)
+{
+    const LateReplyCase kCases[] = {
+        {"deposit", "fault 32 delay 8000 times 1\n", [](vuUI *u) { CmdToCash(u, "ВНЕСЕНИЕ"); },
+         {{kToCash, Digits("100000")}, {u8"ВНЕСЕНИЕ", {KEY_ENTER}}}, "32",
+         {drawerBox(u8"ВНЕСЕНИЕ", true, "0.00", "1000.00")},
+         [](const kktsim::DriveState &d) { EXPECT_EQ(d.drawer, 100000); }},
+        {"withdrawal", "drive drawer 50.00\nfault 33 delay 8000 times 1\n", [](vuUI *u) { CmdFromCash(u, "ИЗЪЯТИЕ"); },
+         {{kFromCash, Digits("2000")}, {u8"ИЗЪЯТИЕ", {KEY_ENTER}}}, "33",
+         {drawerBox(u8"ИЗЪЯТИЕ", false, "50.00", "30.00")},
+         [](const kktsim::DriveState &d) { EXPECT_EQ(d.drawer, 3000); }},
+        {"shift opening", "drive shift closed 4\nfault 02 delay 8000 times 1\n",
+         [](vuUI *u) { CmdShiftOpen(u, "ОТКРЫТИЕ СМЕНЫ"); }, {{kOpenDialog, {KEY_ENTER}}}, "02", {},
+         [](const kktsim::DriveState &d) {
+             EXPECT_TRUE(d.shiftOpen);
+             EXPECT_EQ(d.shiftNumber, 5);
+             EXPECT_EQ(kfn_flags() & KFN_CUR_SHIFT_OPEN, KFN_CUR_SHIFT_OPEN) << "the program knows it open";
+         }},
+    };
+    for (const LateReplyCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        sim->ForgetDrive();
+        Drive(std::string("drive shift open 4\n") + c.fault);
+        Names();
+        kfn_set_state(0x08, 0);
+        size_t taken = TakenCount(), boxes = Boxes().size();
+        Script(c.steps);
+        c.run(ui);
+        EndScript();
+        std::vector<std::string> shown;
+        for (const std::string &b : Boxes(boxes))
+            if (b.rfind(kWait, 0) != 0)
+                shown.push_back(b);
+        EXPECT_EQ(shown, c.boxes);
+        std::vector<std::string> codes = Taken(taken);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), c.code), 1) << "not sent again";
+        c.check(sim->Drive());
+    }
+}
+
+struct UnknownDepositCase {
+    const char *what;
+    const char *second;              // the amount typed the second time
+    std::vector<std::string> boxes;  // of the second try
+    int deposits;                    // in the drive at the end
+};
+
+// The deposit's reply is lost and the drive cannot be asked either: the
+// cashier gives up the wait and is told the outcome is not known. The next
+// deposit asks the drive first: the same amount is the same deposit, done
+// already, and nothing is sent; another amount is a deposit of its own,
+// after the cashier is told what became of the first.
+TEST_F(ShiftCashTest, ADepositOfUnknownOutcomeIsAskedAboutFirst)
+{
+    const std::string unknown = u8"ВНИМАНИЕ|КОМАНДА 32 (ПОДКРЕПЛЕНИЕ):\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n"
+                                u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ";
+    const UnknownDepositCase kCases[] = {
+        {"the same amount", "100000", {drawerBox(u8"ВНЕСЕНИЕ", true, "0.00", "1000.00")}, 1},
+        {"another amount", "500",
+         {u8"ВНИМАНИЕ|КОМАНДА 32 (ПОДКРЕПЛЕНИЕ)\nС НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ:\nФН ЕЕ ВЫПОЛНИЛ",
+          drawerBox(u8"ВНЕСЕНИЕ", true, "1000.00", "1005.00")},
+         2},
+    };
+    for (const UnknownDepositCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        sim->ForgetDrive();
+        // The status question before the deposit is answered, none after it.
+        Drive("drive shift open 4\nfault 32 no-reply times 1\nfault 29 no-reply after 1\n");
+        Names();
+        size_t taken = TakenCount(), boxes = Boxes().size();
+        Script({{kToCash, Digits("100000")}, {kWait, {KEY_CANCEL}}, {u8"ВНИМАНИЕ", {KEY_ENTER}}});
+        CmdToCash(ui, "ВНЕСЕНИЕ");
+        EndScript();
+        std::vector<std::string> shown;
+        for (const std::string &b : Boxes(boxes))
+            if (b.rfind(kWait, 0) != 0)
+                shown.push_back(b);
+        EXPECT_EQ(shown, std::vector<std::string>{unknown});
+
+        sim->SetFault(0x29, kktsim::Fault());
+        boxes = Boxes().size();
+        std::vector<Step> second = {{kToCash, Digits(c.second)}};
+        for (size_t i = 0; i < c.boxes.size(); ++i)
+            second.push_back({c.boxes[i].substr(0, c.boxes[i].find('|')), {KEY_ENTER}});
+        Script(second);
+        CmdToCash(ui, "ВНЕСЕНИЕ");
+        EndScript();
+        shown.clear();
+        for (const std::string &b : Boxes(boxes))
+            if (b.rfind(kWait, 0) != 0)
+                shown.push_back(b);
+        EXPECT_EQ(shown, c.boxes);
+        std::vector<std::string> codes = Taken(taken);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), "32"), c.deposits);
+        EXPECT_EQ(sim->Drive().shift.documents[14], c.deposits);
+    }
+}
+
+} // namespace
 } // namespace fiscaltest

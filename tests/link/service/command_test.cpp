@@ -65,6 +65,15 @@ TEST_P(ExchangeTest, MatchesTheReplyToItsOwnRequest)
         char text[32];
         EXPECT_EQ(cmd.FieldText1251(7, text, sizeof text), 6);
         EXPECT_STREQ(text, "ФН 1.2");
+    } else if (c.result == -4) {
+        // Replies to something else left the request held as it was sent.
+        std::string held = "01";
+        for (uint32_t i = 0; i < cmd.FrameSize(); ++i) {
+            char two[3];
+            snprintf(two, sizeof two, "%02X", cmd.FrameData()[i]);
+            held += two;
+        }
+        EXPECT_EQ(held, requestHex);
     }
     // The request went once, as a kind-1 frame.
     auto in = Journal(1);
