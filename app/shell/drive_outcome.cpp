@@ -1,8 +1,7 @@
 #include "drive_outcome.h"
 
-#include <string.h>
-
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ServiceCommand.h"
@@ -32,7 +31,7 @@ const uint32_t kUnattendedMs = 20000; // without the UI thread nobody can end th
 // apart (the amount of a deposit or withdrawal) and the reading before it.
 struct Pending {
     int code = 0;
-    char key[32] = "";
+    std::string key;
     DriveCounters before;
 };
 
@@ -62,13 +61,22 @@ const char *operationName(int code)
     }
 }
 
-// What makes two requests of one code the same operation: a deposit or a
-// withdrawal of another amount is another one; the others are one per code.
-void operationKey(TMCommand &cmd, char *key, uint32_t size)
+// What makes two requests of one code the same operation: their fields
+// after the date and time each of them carries (fields 1 and 2) - the
+// amount of a deposit, the cashier, the registration's data and reasons.
+// A receipt's close has no fields.
+std::string operationKey(TMCommand &cmd)
 {
-    key[0] = '\0';
-    if (isCash(cmd.CommandCode()) && cmd.FieldText(3, key, size) < 0)
-        key[0] = '\0';
+    std::string key;
+    const uint32_t n = cmd.FieldCount();
+    for (uint32_t k = 3; k < n; ++k) {
+        const uint32_t length = cmd.FieldLength(k);
+        std::string field(length + 1, '\0');
+        if (cmd.FieldText(k, &field[0], length + 1) >= 0)
+            key.append(field.c_str(), length);
+        key += '\x1C';
+    }
+    return key;
 }
 
 // One question until its own reply comes while keepOn holds: a failed send,
@@ -280,9 +288,7 @@ OutcomeGate outcome_before(vuUI *ui, TMCommand &cmd, DriveCounters &before)
         const DriveOutcome o = settlePending(ui, now);
         if (o == OUTCOME_UNKNOWN)
             return GATE_BLOCKED;
-        char key[sizeof earlier.key];
-        operationKey(cmd, key, sizeof key);
-        if (earlier.code == code && strcmp(earlier.key, key) == 0) {
+        if (earlier.code == code && earlier.key == operationKey(cmd)) {
             if (o == OUTCOME_DONE) {
                 told.before = earlier.before;
                 told.now = now;
@@ -310,7 +316,7 @@ DriveOutcome outcome_after(vuUI *ui, TMCommand &cmd, const DriveCounters &before
     DriveCounters now;
     if (!readAfter(ui, code, now)) {
         pending.code = code;
-        operationKey(cmd, pending.key, sizeof pending.key);
+        pending.key = operationKey(cmd);
         pending.before = before;
         tellUnknown(ui, code);
         return OUTCOME_UNKNOWN;

@@ -797,6 +797,58 @@ TEST_F(ReceiptTest, CloseWithoutAUsableReplyEndsAsTheDriveSays)
     }
 }
 
+struct UnknownCloseCase {
+    const char *what;
+    const char *scenario;            // the first status question is answered, none after it
+    std::vector<Step> next;          // once the drive answers again
+    int closes;                      // 0x14 taken
+};
+
+// The close's reply is lost and the drive cannot be asked either: the
+// cashier ends both waits and is told the outcome is not known; nothing is
+// annulled. Whatever the cashier does next asks the drive first: a receipt
+// it closed is done (neither sent again nor annulled), one it never had the
+// close of is closed now.
+TEST_F(ReceiptTest, ACloseOfUnknownOutcomeIsAskedAboutFirst)
+{
+    const std::string done = u8"КАССОВЫЙ ЧЕК|ЧЕК УСПЕШНО ЗАВЕРШЕН!";
+    const std::string unknown = u8"ВНИМАНИЕ|КОМАНДА 14 (ЗАКРЫТИЕ ЧЕКА):\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n"
+                                u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ";
+    const UnknownCloseCase kCases[] = {
+        {"OK again: closed by the drive", "fault 14 no-reply times 1\n",
+         {{kClient, {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}}, 1},
+        {"annulled: closed by the drive", "fault 14 no-reply times 1\n",
+         {{kClient, {KEY_CANCEL}}, {kReceiptTitle, {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}}, 1},
+        {"OK again: the close never reached the drive", "fault 14 drop times 1\n",
+         {{kClient, {KEY_ENTER}}, {kWait, {}}, {kReceiptTitle, {KEY_ENTER}}}, 2},
+    };
+    for (const UnknownCloseCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        sim->ForgetDrive();
+        Sale(std::string(c.scenario) + "fault 29 no-reply after 1\n");
+        size_t boxes = Boxes().size(), taken = TakenCount();
+        const std::function<void()> driveBack = [this] { sim->SetFault(0x29, kktsim::Fault()); };
+        Script(Flow({Pages012(), {{kList, {KEY_ADD}}}, Goods(),
+                     {{kList, {KEY_ENTER}}, {kReceiptPayment, {KEY_ENTER}}, {kClient, {KEY_ENTER}},
+                      {kWait, {KEY_CANCEL}, Reached("14")}, {u8"ОШИБКА", {KEY_ENTER}}, {kWait, {KEY_CANCEL}},
+                      {u8"ВНИМАНИЕ", {KEY_ENTER}, driveBack}},
+                     c.next}));
+        CmdReceiptFiscal(ui, "КАССОВЫЙ ЧЕК");
+        EndScript();
+        std::vector<std::string> shown;
+        for (const std::string &b : Boxes(boxes))
+            if (b.rfind(kWait, 0) != 0 && b.rfind(kReceiptTitle + std::string(u8"|АННУЛИРОВАТЬ"), 0) != 0)
+                shown.push_back(b);
+        EXPECT_EQ(shown, (std::vector<std::string>{u8"ОШИБКА|Выполнение команды 14 прервано", unknown, done}));
+        std::vector<std::string> codes = Taken(taken);
+        EXPECT_EQ(count(codes, "14"), c.closes);
+        EXPECT_EQ(count(codes, "17"), 0) << "nothing annulled";
+        kktsim::DriveState drive = sim->Drive();
+        EXPECT_EQ(drive.receipts, 1);
+        EXPECT_EQ(drive.docType, 0);
+    }
+}
+
 // A payment or a close that cannot be built (a transfer password too long
 // for any frame while its page is up) shows the build box and ends the pass
 // without success: the open document is annulled and the wizard ends, no

@@ -4,6 +4,9 @@
 // mode asks for.
 #include "FiscalFixture.h"
 
+#include <sys/msg.h>
+
+#include "KktFrame.h"
 #include "ServiceQueue.h"
 #include "TMCommand.h"
 #include "kfn_state.h"
@@ -106,6 +109,50 @@ TEST_F(FiscalTest, PrintRunnerShowsTheDrivesRefusal)
     EXPECT_EQ(boxes[0].rfind(u8"ОШИБКА|ОШИБКА при выполнении команды 30:\n25:", 0), 0u) << boxes[0];
     EXPECT_NE(boxes[0].find(u8"СТАТУСЫ: 08 0000"), std::string::npos) << boxes[0];
     EXPECT_EQ(Paper().find(kReportTitle), std::string::npos);
+}
+
+// A reply that is not the one to this request (late, to an earlier one) is
+// passed over: here a success that would end the wait, while the request's
+// own reply never comes and the cashier ends it.
+TEST_F(FiscalTest, PrintRunnerPassesOverRepliesToOtherRequests)
+{
+    const struct {
+        const char *what;
+        int idStep;   // added to the request's packet identifier
+        int codeStep; // added to its code
+    } kCases[] = {
+        {"an earlier request's identifier", -1, 0},
+        {"another command's code", 0, 1},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.what);
+        sim->ForgetDrive();
+        Drive("drive shift open 1\nfault 30 no-reply\n");
+        size_t taken = TakenCount(), boxes = Boxes().size();
+        auto reached = Reached("30");
+        const std::function<void()> stray = [&] {
+            reached();
+            std::vector<Entry> in = ReadJournal(sim->JournalPath(), "in", 1);
+            ASSERT_FALSE(in.empty());
+            kktsim::Reply r;
+            r.id = static_cast<uint8_t>(in.back().Num("id") + c.idStep);
+            r.code = static_cast<uint8_t>(0x30 + c.codeStep);
+            r.fatal = 0x08;
+            r.status = 0x0800;
+            const std::string frame = std::string(1, SERVICE_KIND_FRAME) + kktsim::BuildReply(r);
+            ServiceMessage m;
+            m.type = SERVICE_MSG_REPLY;
+            memcpy(m.text, frame.data(), frame.size());
+            ASSERT_EQ(msgsnd(ServiceQueueId(), &m, frame.size(), 0), 0);
+        };
+        Script({{kWait, {KEY_CANCEL}, stray}, {u8"ОШИБКА", {KEY_ENTER}}});
+        TMCommand cmd;
+        ASSERT_GT(cmd.ShiftReport(), 0);
+        EXPECT_EQ(kfn_exec_print(ui, &cmd, 1), -1);
+        EndScript();
+        EXPECT_EQ(Taken(taken), (std::vector<std::string>{"30", "DLE 6"}));
+        EXPECT_EQ(Boxes(boxes), std::vector<std::string>{u8"ОШИБКА|Выполнение команды 30 прервано"});
+    }
 }
 
 struct FreeTextCase {
