@@ -61,13 +61,17 @@ const char *operationName(int code)
     }
 }
 
-// What makes two requests of one code the same operation: their fields
-// after the date and time each of them carries (fields 1 and 2) - the
-// amount of a deposit, the cashier, the registration's data and reasons.
-// A receipt's close has no fields.
+// What makes two requests of one code the same operation. A receipt's
+// close, a shift's opening or closing, a registration and the archive's
+// close happen once for what they act on: a second try is the same
+// operation, whatever was typed anew. A deposit or a withdrawal is told
+// apart by its fields after the date and time it carries (the amount, the
+// cashier).
 std::string operationKey(TMCommand &cmd)
 {
     std::string key;
+    if (!isCash(cmd.CommandCode()))
+        return key;
     const uint32_t n = cmd.FieldCount();
     for (uint32_t k = 3; k < n; ++k) {
         const uint32_t length = cmd.FieldLength(k);

@@ -21,8 +21,9 @@
 // cashier may end. Then the outcome is not known: the cashier is told so,
 // and the command stays pending. The next command of this kind asks the
 // drive first; when the drive did the pending one and the new one is the
-// same operation (the same request but for the date and time it carries),
-// it is reported as done and nothing is sent.
+// same operation (any second try of a close, an opening, a registration; a
+// deposit or withdrawal of the same amount), it is reported as done and
+// nothing is sent.
 #ifndef APP_SHELL_DRIVE_OUTCOME_H
 #define APP_SHELL_DRIVE_OUTCOME_H
 

@@ -221,6 +221,165 @@ TEST_F(CashdeskFaults, ShiftClosedByAServiceKilledMidPrintShowsClosed)
     Quit();
 }
 
+struct LateReplyE2eCase {
+    const char *what;
+    const char *scenario; // after a registered drive
+    const char *item;     // in the shift menu
+    const char *typed;    // into the dialog's first field ("" nothing)
+    const char *box;      // the text told, "" none
+    const char *code;
+    const char *state;    // in the drive's state afterwards
+};
+
+class CashdeskLateReply : public CashdeskFaults, public ::testing::WithParamInterface<LateReplyE2eCase> {
+};
+
+// A deposit or a shift opening answered later than the runner waits: the
+// drive is asked, the screen tells what it did, and the command went once.
+TEST_P(CashdeskLateReply, IsDecidedByTheDrive)
+{
+    const LateReplyE2eCase &c = GetParam();
+    WriteSettings(u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/><CmdToCash Seller=\"Иванов И.И.\"/>");
+    StartSim(shippedScenario("registered") + c.scenario);
+    StartCashdesk();
+    WaitForm("kkt_menu_main.xml");
+    Choose("kkt_menu_main.xml", "shift");
+    WaitForm("kkt_menu_shift.xml");
+    Choose("kkt_menu_shift.xml", c.item);
+    Entry dialog = WaitFor("form", [](const Entry &e) { return !e.Get("file").empty(); });
+    for (const char *d = c.typed; *d; ++d)
+        Key(DigitKey(*d));
+    Key(KEY_ENTER);
+    if (*c.box) {
+        Entry told = WaitBox(u8"ВНЕСЕНИЕ");
+        EXPECT_EQ(told.Get("text"), c.box);
+        Key(KEY_ENTER);
+    }
+    WaitForm("kkt_menu_shift.xml");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+    std::vector<std::string> taken = Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), c.code), 1) << "not sent again";
+    EXPECT_NE(driveState(dir + "/kktsim").find(c.state), std::string::npos) << driveState(dir + "/kktsim");
+    for (const Entry &e : Trace()) {
+        if (e.Get("event") == "msgbox")
+            EXPECT_EQ(e.Get("text").find(u8"ОТВЕТ НЕ ПОЛУЧЕН"), std::string::npos) << e.line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CashdeskLateReply,
+    ::testing::Values(
+        LateReplyE2eCase{"Deposit", "drive shift open 5\nfault 32 delay 8000 times 1\n", "cashbox_to", "100000",
+                         u8"ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n0.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n1000.00",
+                         "32", "\"drawer\": \"1000.00\""},
+        LateReplyE2eCase{"ShiftOpening", "fault 02 delay 8000 times 1\n", "shift_open", "", "", "02",
+                         "\"shift_open\": true"}),
+    [](const ::testing::TestParamInfo<LateReplyE2eCase> &info) { return std::string(info.param.what); });
+
+// The registration is taken (the drive registers, its reply held back),
+// then the controller stops: the cashier ends the print wait and the wait
+// for the drive and is told the outcome is not known. Once the controller
+// answers again, the cashier registers again: the drive is asked first and
+// the registration is told as done, not made a second time.
+TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
+{
+    // The first registration is refused (the user's INN); the second one
+    // is held back.
+    WriteSettings(u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"77012345678\" FirmAddr=\"г. Москва\" "
+                  u8"FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" OFD_INN=\"7704358518\" OFD=\"ОФД\" "
+                  u8"Reg=\"12345\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/>");
+    StartSim(shippedScenario("unregistered") + "fault 04 delay 600000 after 1\n");
+    StartCashdesk();
+    WaitForm("kkt_menu_main.xml");
+    Choose("kkt_menu_main.xml", "fn");
+    WaitForm("kkt_menu_fn.xml");
+    Choose("kkt_menu_fn.xml", "fn_reg");
+    const std::vector<std::string> pages = {"kkt_dlg_registration_1.xml",        "kkt_dlg_registration_2.xml",
+                                            "kkt_dlg_registration_3.xml",        "kkt_dlg_registration_4.xml",
+                                            "kkt_dlg_registration_oper_inn.xml", "kkt_dlg_registration_5.xml",
+                                            "kkt_dlg_registration_6.xml"};
+    auto digits = [&](const char *text) {
+        for (const char *c = text; *c; ++c)
+            Key(DigitKey(*c));
+    };
+    auto rest = [&]() {
+        for (size_t i = 1; i < pages.size(); ++i) {
+            WaitForm(pages[i]);
+            Key(KEY_ENTER);
+        }
+    };
+    WaitBox(u8"ИТОГИ РЕГИСТРАЦИИ");
+    Key(KEY_ENTER);
+    WaitForm(pages[0]);
+    Key(KEY_ENTER);
+    rest();
+    WaitBox(u8"ОШИБКА"); // the registration number too short
+    Key(KEY_ENTER);
+    WaitForm(pages[0]);
+    Key(KEY_DOWN, 4);
+    digits("67");
+    Key(KEY_ENTER);
+    rest();
+    WaitBox(u8"ВНИМАНИЕ"); // the confirmation
+    Key(KEY_ENTER);
+    WaitBox(u8"ОШИБКА"); // refused: the user's INN
+    Key(KEY_ENTER);
+    WaitForm(pages[0]);
+    Key(KEY_UP, 3);
+    digits("9");
+    Key(KEY_ENTER);
+    rest();
+    WaitBox(u8"ВНИМАНИЕ");
+    Key(KEY_ENTER);
+    WaitForm("", u8"ПОДОЖДИТЕ");
+    ASSERT_TRUE(testtime::Eventually(
+        [&]() {
+            std::vector<std::string> t = Taken();
+            return std::count(t.begin(), t.end(), "04") == 2;
+        },
+        kWaitMs));
+    ASSERT_EQ(kill(sim, SIGSTOP), 0);
+    Key(KEY_CANCEL);
+    Entry stopped = WaitBox(u8"ОШИБКА");
+    EXPECT_EQ(stopped.Get("text"), u8"Выполнение команды 04 прервано");
+    Key(KEY_ENTER);
+    WaitForm("", u8"ПОДОЖДИТЕ"); // asking the drive, in vain
+    Key(KEY_CANCEL);
+    Entry unknown = WaitBox(u8"ВНИМАНИЕ");
+    EXPECT_EQ(unknown.Get("text"), u8"КОМАНДА 04 (РЕГИСТРАЦИЯ):\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n"
+                                   u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ");
+    ASSERT_EQ(kill(sim, SIGCONT), 0);
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_fn.xml");
+
+    // Again: the program has read the drive registered since, so the wizard
+    // comes as a re-registration (a reason chosen on its last page); the
+    // drive is asked first and nothing is sent.
+    Key(KEY_ENTER);
+    WaitBox(u8"ИТОГИ РЕГИСТРАЦИИ");
+    Key(KEY_CANCEL);
+    for (size_t i = 0; i + 1 < pages.size(); ++i) {
+        WaitForm(pages[i]);
+        Key(KEY_ENTER);
+    }
+    WaitForm(pages.back());
+    Key(KEY_EIGHT, 2); // the third reason
+    Key(KEY_FIVE);
+    Key(KEY_ENTER);
+    ConfirmRegistration();
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+
+    std::vector<std::string> taken = Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "04"), 2) << "refused once, registered once";
+    std::string state = driveState(dir + "/kktsim");
+    EXPECT_NE(state.find("\"phase\": 3,"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"reregistrations_left\": 11"), std::string::npos) << state;
+}
+
 // Drops the capabilities that let the superuser write where the mode bits
 // forbid it, for good: the program then meets a read-only folder as any
 // user would.

@@ -4,6 +4,8 @@
 // its state file.
 #include "CashdeskE2e.h"
 
+#include <sstream>
+
 namespace e2e {
 namespace {
 
@@ -122,6 +124,28 @@ protected:
         return out;
     }
     std::string State() { return driveState(dir + "/kktsim"); }
+    // A sale of one goods line at the default price, up to the OK on its
+    // last page (the close goes).
+    void SaleToTheClose(std::initializer_list<uint16_t> page0 = {KEY_ENTER})
+    {
+        Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml", page0);
+        AddGoods();
+        At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
+        At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
+        At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
+    }
+    // Waits until the stand-in has taken `count` requests of the code.
+    void Taken(const std::string &code, size_t count)
+    {
+        ASSERT_TRUE(testtime::Eventually(
+            [&]() {
+                std::vector<std::string> t = Cashdesk::Taken();
+                return static_cast<size_t>(std::count(t.begin(), t.end(), code)) >= count;
+            },
+            kWaitMs))
+            << code << " not taken " << count << " times";
+    }
+    using Cashdesk::Taken;
     std::string Paper() { return readFile(dir + "/kktsim/paper.txt"); }
     void Done(const char *title)
     {
@@ -153,6 +177,161 @@ TEST_F(Receipts, CloseOnAServiceKilledMidPrintEndsAsDone)
     std::vector<std::string> codes = ReceiptCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "14"), 1) << "the close is not sent again";
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "17"), 0) << "nothing is annulled";
+    EXPECT_EQ(count(Paper(), u8"КАССОВЫЙ ЧЕК"), 1) << Paper();
+    EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
+}
+
+struct UnreachableCase {
+    const char *what;
+    bool killed;   // else stopped
+    bool annul;    // the cashier leaves the receipt instead of OK again
+};
+
+// The close is taken (the drive closes the receipt, its reply held back),
+// then the controller cannot be asked: stopped, or killed. The cashier ends
+// the print wait and then the wait for the drive, and is told the outcome
+// is not known. Once the controller answers again, whatever the cashier does
+// on the receipt's last page asks the drive first: the receipt is done,
+// neither closed again nor annulled.
+class ReceiptsUnreachable : public Receipts, public ::testing::WithParamInterface<UnreachableCase> {
+};
+
+TEST_P(ReceiptsUnreachable, CloseOfUnknownOutcomeIsAskedAboutFirst)
+{
+    const UnreachableCase &c = GetParam();
+    const std::string scenario = shippedScenario("registered") + "drive shift open 5\n";
+    Open("receipt_fiscal", "fault 14 delay 600000\n");
+    SaleToTheClose();
+    WaitForm("", u8"ПОДОЖДИТЕ");
+    Taken("14", 1);
+    if (c.killed) {
+        ASSERT_EQ(kill(sim, SIGKILL), 0);
+        ASSERT_EQ(waitpid(sim, nullptr, 0), sim);
+        sim = -1;
+        ASSERT_EQ(unlink((dir + "/kktsim/kktsim.pid").c_str()), 0);
+    } else {
+        ASSERT_EQ(kill(sim, SIGSTOP), 0);
+    }
+    Key(KEY_CANCEL);
+    Box(u8"ОШИБКА", u8"Выполнение команды 14 прервано");
+    WaitForm("", u8"ПОДОЖДИТЕ"); // asking the drive, in vain
+    Key(KEY_CANCEL);
+    Box(u8"ВНИМАНИЕ", u8"КОМАНДА 14 (ЗАКРЫТИЕ ЧЕКА):\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n"
+                      u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ");
+    WaitForm("kkt_dlg_receipt_client.xml");
+    if (c.killed)
+        StartSim(scenario); // the drive's state stays in its file
+    else
+        ASSERT_EQ(kill(sim, SIGCONT), 0);
+    if (c.annul) {
+        Key(KEY_CANCEL);
+        Box(u8"КАССОВЫЙ ЧЕК", u8"АННУЛИРОВАТЬ ЧЕК?");
+    } else {
+        Key(KEY_ENTER);
+    }
+    Done(u8"КАССОВЫЙ ЧЕК");
+
+    std::vector<std::string> codes = ReceiptCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "14"), 1) << "the close is not sent again";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "17"), 0) << "nothing is annulled";
+    EXPECT_EQ(count(Paper(), u8"КАССОВЫЙ ЧЕК"), 1) << Paper();
+    EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
+}
+
+INSTANTIATE_TEST_SUITE_P(Controller, ReceiptsUnreachable,
+                         ::testing::Values(UnreachableCase{"StoppedThenOkAgain", false, false},
+                                           UnreachableCase{"KilledThenLeft", true, true}),
+                         [](const ::testing::TestParamInfo<UnreachableCase> &info) { return std::string(info.param.what); });
+
+// A receipt closed without printing, its reply later than the runner's
+// 5 s: the drive is asked and the receipt is done, once.
+TEST_F(Receipts, UnprintedCloseAnsweredLateIsDone)
+{
+    Open("receipt_fiscal", "fault 14 delay 8000 times 1\n");
+    // down the type list to the copies, on to the check box, checked
+    SaleToTheClose({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_FIVE, KEY_FIVE, KEY_ENTER});
+    Done(u8"КАССОВЫЙ ЧЕК");
+
+    auto open = Requests("10");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0][2], "80") << "income, not printed";
+    std::vector<std::string> codes = ReceiptCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "14"), 1);
+    EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
+}
+
+// The first sale's close is answered 30 s late; the cashier ends its wait
+// and the drive tells it is done. The next receipt, a return the drawer
+// cannot pay, is refused by the drive; the first sale's late reply comes
+// while the return's close waits, and is not taken for the return's.
+TEST_F(Receipts, ALateReplyToAnEarlierCloseIsNotTheNextOnes)
+{
+    Open("receipt_fiscal", "drive drawer 45.00\nfault 14 delay 30000\n");
+    SaleToTheClose();
+    WaitForm("", u8"ПОДОЖДИТЕ");
+    Taken("14", 1);
+    Key(KEY_CANCEL);
+    Box(u8"ОШИБКА", u8"Выполнение команды 14 прервано");
+    Box(u8"КАССОВЫЙ ЧЕК", u8"ЧЕК УСПЕШНО ЗАВЕРШЕН!");
+
+    WaitForm("kkt_menu_sales.xml");
+    Choose("kkt_menu_sales.xml", "receipt_fiscal");
+    Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml",
+          {KEY_EIGHT, KEY_EIGHT, KEY_FIVE, KEY_ENTER});
+    AddGoods("10000", "1000");
+    At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
+    At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
+    At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
+    Entry refused = WaitBox(u8"ОШИБКА");
+    EXPECT_EQ(refused.Get("text").rfind(u8"ОШИБКА при выполнении команды 14:\n", 0), 0u) << refused.Get("text");
+    Key(KEY_ENTER);
+    WaitForm("kkt_dlg_receipt_client.xml");
+    Key(KEY_CANCEL);
+    Box(u8"КАССОВЫЙ ЧЕК", u8"АННУЛИРОВАТЬ ЧЕК?");
+    Box(u8"КАССОВЫЙ ЧЕК", u8"ЧЕК АННУЛИРОВАН!");
+    WaitForm("kkt_menu_sales.xml");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+
+    // The return's close went before the sale's reply came back.
+    std::vector<std::string> order;
+    std::istringstream lines(readFile(journal));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("\"code\":\"14\"") != std::string::npos)
+            order.push_back(line.find("\"dir\":\"in\"") != std::string::npos ? "in" : "out");
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"in", "in", "out"}));
+    EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
+    EXPECT_NE(State().find("\"drawer\": \"46.00\""), std::string::npos) << State();
+}
+
+// The close never reaches the drive, and the controller, started again,
+// annuls the receipt left open: the drive is asked after the cashier ends
+// the wait, the receipt is told annulled (not done), and the cashier makes
+// it again.
+TEST_F(Receipts, CloseLostAndTheReceiptAnnulledByARestartIsMadeAgain)
+{
+    const std::string scenario = shippedScenario("registered") + "drive shift open 5\n";
+    Open("receipt_fiscal", "fault 14 drop times 1\n");
+    SaleToTheClose();
+    WaitForm("", u8"ПОДОЖДИТЕ");
+    Taken("14", 1);
+    KillAndRestartSim(scenario + "open-document annul\n");
+    Key(KEY_CANCEL);
+    Box(u8"ОШИБКА", u8"Выполнение команды 14 прервано");
+    Box(u8"КАССОВЫЙ ЧЕК", u8"ЧЕК АННУЛИРОВАН!");
+    Box(u8"КАССОВЫЙ ЧЕК", u8"ИСПРАВИТЬ ДАННЫЕ И ПОВТОРИТЬ СОЗДАНИЕ ЧЕКА?");
+    Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml");
+    At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
+    At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
+    At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
+    Done(u8"КАССОВЫЙ ЧЕК");
+
+    EXPECT_NE(readFile(journal).find("the open document annulled at start"), std::string::npos);
+    std::vector<std::string> codes = ReceiptCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "10"), 2) << "opened again";
     EXPECT_EQ(count(Paper(), u8"КАССОВЫЙ ЧЕК"), 1) << Paper();
     EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
 }
