@@ -265,6 +265,72 @@ PngCase Rgb16Case()
     return c;
 }
 
+// Grey and RGB pictures whose tRNS names a key colour: the key's pixels
+// are left out as palette pictures' transparent entries are, and every other
+// pixel is drawn, also one a step off the key in its last channel, which
+// RGB565 (or the high byte of 16 bits) shows as the key's colour.
+PngCase KeyedRgbCase(int depth)
+{
+    PngCase c{depth == 16 ? "16-bit RGB with a key colour" : "8-bit RGB with a key colour", {}, {}};
+    const int w = 6, h = 3;
+    c.spec.width = w;
+    c.spec.height = h;
+    c.spec.colorType = PNG_COLOR_TYPE_RGB;
+    c.spec.bitDepth = depth;
+    const int shift = depth - 8;
+    const uint16_t key[3] = {(uint16_t)(0x50 << shift | (depth == 16 ? 0x11 : 0)),
+                             (uint16_t)(0x78 << shift | (depth == 16 ? 0x22 : 0)),
+                             (uint16_t)(0xC8 << shift | (depth == 16 ? 0x33 : 0))};
+    c.spec.key = {key[0], key[1], key[2]};
+    for (int i = 0; i < w * h; ++i) {
+        uint16_t px[3] = {key[0], key[1], key[2]};
+        if (i % 3 == 1)
+            px[2] += 1; // a step off the key
+        if (i % 3 == 2) {
+            px[0] = (uint16_t)((i * 11) << shift);
+            px[1] = (uint16_t)((255 - i * 7) << shift);
+            px[2] = (uint16_t)((i * 5) << shift);
+        }
+        for (uint16_t v : px) {
+            if (depth == 16)
+                c.spec.rows.push_back((uint8_t)(v >> 8));
+            c.spec.rows.push_back((uint8_t)v);
+        }
+        c.expect.push_back(i % 3 == 0 ? kPaper : Rgb(px[0] >> shift, px[1] >> shift, px[2] >> shift));
+    }
+    return c;
+}
+
+PngCase KeyedGreyCase(int depth)
+{
+    PngCase c{depth == 4 ? "4-bit grey with a key colour" : "8-bit grey with a key colour", {}, {}};
+    const int w = 8, h = 2;
+    c.spec.width = w;
+    c.spec.height = h;
+    c.spec.colorType = PNG_COLOR_TYPE_GRAY;
+    c.spec.bitDepth = depth;
+    const uint16_t key = depth == 4 ? 5 : 0x5A;
+    c.spec.key = {key};
+    for (int i = 0; i < w * h; ++i) {
+        uint8_t v;
+        if (depth == 4)
+            v = (uint8_t)i; // 0 to 15: the key and both its neighbours
+        else
+            v = (uint8_t)(i % 3 == 0 ? key : i % 3 == 1 ? key + 1 : i * 13);
+        if (depth == 4) {
+            if (i % 2 == 0)
+                c.spec.rows.push_back((uint8_t)(v << 4));
+            else
+                c.spec.rows.back() |= v;
+        } else {
+            c.spec.rows.push_back(v);
+        }
+        const unsigned level = depth == 4 ? v * 17u : v;
+        c.expect.push_back(v == key ? kPaper : Rgb(level, level, level));
+    }
+    return c;
+}
+
 std::vector<PngCase> AllPngCases()
 {
     return {Rgb8Case(false),
@@ -278,7 +344,11 @@ std::vector<PngCase> AllPngCases()
             GreyCase(PNG_COLOR_TYPE_GRAY, 1),
             GreyCase(PNG_COLOR_TYPE_GRAY, 16),
             GreyCase(PNG_COLOR_TYPE_GRAY_ALPHA, 8),
-            Rgb16Case()};
+            Rgb16Case(),
+            KeyedRgbCase(8),
+            KeyedRgbCase(16),
+            KeyedGreyCase(4),
+            KeyedGreyCase(8)};
 }
 
 } // namespace
