@@ -152,12 +152,19 @@ struct PngCase {
     std::vector<uint16_t> expect;
 };
 
+PngCase NewCase(const char* what, int w, int h, int colorType, int bitDepth = 8)
+{
+    PngCase c{what, {}, {}};
+    c.spec.width = w;
+    c.spec.height = h;
+    c.spec.colorType = colorType;
+    c.spec.bitDepth = bitDepth;
+    return c;
+}
+
 PngCase Rgb8Case(bool interlaced)
 {
-    PngCase c{interlaced ? "RGB interlaced" : "RGB", {}, {}};
-    c.spec.width = 11;
-    c.spec.height = 9;
-    c.spec.colorType = PNG_COLOR_TYPE_RGB;
+    PngCase c = NewCase(interlaced ? "RGB interlaced" : "RGB", 11, 9, PNG_COLOR_TYPE_RGB);
     c.spec.interlaced = interlaced;
     for (const Rgb8& p : Gradient(11, 9)) {
         c.spec.rows.insert(c.spec.rows.end(), {p.r, p.g, p.b});
@@ -168,10 +175,7 @@ PngCase Rgb8Case(bool interlaced)
 
 PngCase RgbaCase(bool interlaced)
 {
-    PngCase c{interlaced ? "RGBA interlaced" : "RGBA", {}, {}};
-    c.spec.width = 10;
-    c.spec.height = 9;
-    c.spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    PngCase c = NewCase(interlaced ? "RGBA interlaced" : "RGBA", 10, 9, PNG_COLOR_TYPE_RGB_ALPHA);
     c.spec.interlaced = interlaced;
     auto g = Gradient(10, 9);
     for (size_t i = 0; i < g.size(); ++i) {
@@ -185,12 +189,9 @@ PngCase RgbaCase(bool interlaced)
 
 PngCase PaletteCase(int depth, bool withAlpha)
 {
-    PngCase c{withAlpha ? "palette with tRNS" : depth == 4 ? "4-bit palette" : "2-bit palette", {}, {}};
     const int w = 7, h = 3, n = 1 << depth;
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colorType = PNG_COLOR_TYPE_PALETTE;
-    c.spec.bitDepth = depth;
+    PngCase c = NewCase(withAlpha ? "palette with tRNS" : depth == 4 ? "4-bit palette" : "2-bit palette", w, h,
+                        PNG_COLOR_TYPE_PALETTE, depth);
     for (int i = 0; i < n; ++i)
         c.spec.palette.push_back(Rgb8{(uint8_t)(i * 16), (uint8_t)(255 - i * 16), (uint8_t)(i * 9)});
     if (withAlpha)
@@ -212,14 +213,11 @@ PngCase PaletteCase(int depth, bool withAlpha)
 
 PngCase GreyCase(int type, int depth)
 {
-    PngCase c{type == PNG_COLOR_TYPE_GRAY ? (depth == 1 ? "1-bit grey" : depth == 16 ? "16-bit grey" : "8-bit grey")
-                                          : "grey with alpha",
-              {}, {}};
     const int w = 9, h = 4;
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colorType = type;
-    c.spec.bitDepth = depth;
+    PngCase c = NewCase(type == PNG_COLOR_TYPE_GRAY
+                            ? (depth == 1 ? "1-bit grey" : depth == 16 ? "16-bit grey" : "8-bit grey")
+                            : "grey with alpha",
+                        w, h, type, depth);
     for (int y = 0; y < h; ++y) {
         std::vector<uint8_t> row;
         uint8_t bits = 0;
@@ -253,11 +251,7 @@ PngCase GreyCase(int type, int depth)
 
 PngCase Rgb16Case()
 {
-    PngCase c{"16-bit RGB", {}, {}};
-    c.spec.width = 5;
-    c.spec.height = 4;
-    c.spec.colorType = PNG_COLOR_TYPE_RGB;
-    c.spec.bitDepth = 16;
+    PngCase c = NewCase("16-bit RGB", 5, 4, PNG_COLOR_TYPE_RGB, 16);
     for (const Rgb8& p : Gradient(5, 4)) {
         c.spec.rows.insert(c.spec.rows.end(), {p.r, 0x11, p.g, 0x22, p.b, 0x33});
         c.expect.push_back(Rgb(p.r, p.g, p.b));
@@ -271,12 +265,9 @@ PngCase Rgb16Case()
 // RGB565 (or the high byte of 16 bits) shows as the key's colour.
 PngCase KeyedRgbCase(int depth)
 {
-    PngCase c{depth == 16 ? "16-bit RGB with a key colour" : "8-bit RGB with a key colour", {}, {}};
     const int w = 6, h = 3;
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colorType = PNG_COLOR_TYPE_RGB;
-    c.spec.bitDepth = depth;
+    PngCase c = NewCase(depth == 16 ? "16-bit RGB with a key colour" : "8-bit RGB with a key colour", w, h,
+                        PNG_COLOR_TYPE_RGB, depth);
     const int shift = depth - 8;
     const uint16_t key[3] = {(uint16_t)(0x50 << shift | (depth == 16 ? 0x11 : 0)),
                              (uint16_t)(0x78 << shift | (depth == 16 ? 0x22 : 0)),
@@ -303,12 +294,9 @@ PngCase KeyedRgbCase(int depth)
 
 PngCase KeyedGreyCase(int depth)
 {
-    PngCase c{depth == 4 ? "4-bit grey with a key colour" : "8-bit grey with a key colour", {}, {}};
     const int w = 8, h = 2;
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colorType = PNG_COLOR_TYPE_GRAY;
-    c.spec.bitDepth = depth;
+    PngCase c = NewCase(depth == 4 ? "4-bit grey with a key colour" : "8-bit grey with a key colour", w, h,
+                        PNG_COLOR_TYPE_GRAY, depth);
     const uint16_t key = depth == 4 ? 5 : 0x5A;
     c.spec.key = {key};
     for (int i = 0; i < w * h; ++i) {
