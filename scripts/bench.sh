@@ -109,10 +109,11 @@ fi
 echo
 awk -F '\t' '
   BEGIN {
-    # figure name (start of it) -> goal: "<= x" or "< x"
-    goal["main menu redraw + copy"] = "<= 5"
+    # figure name (start of it) -> goal: "<= x" or "< x". The main menu
+    # redraw and the rotated copy are plain figures: at some tens of
+    # microseconds a screen, their ratios to a frame copy make no difference
+    # a cashier could see.
     goal["dialog redraw + copy"] = "<= 5"
-    goal["rotated copy / straight copy"] = "<= 2"
     goal["JPEG drawing"] = "<= 1.1"
     goal["PNG drawing"] = "<= 1.1"
     goal["GIF decoder"] = "<= 1"

@@ -41,9 +41,10 @@ const char *outcomeText(int outcome)
 int showAll(vuEvent *, intptr_t) { return 1; }
 
 // How urgently the keys need updating when the drive cannot tell: by their
-// age in calendar days (above 60 required, above 14 advised). Keys dated
-// after today, a date that is no calendar day, or no date at all count as
-// old.
+// age in calendar days (above 60 required, above 14 advised). A key date
+// that is no calendar day (30 February) is aged by the difference of the
+// packed dates, as the drive counts, and so may need nothing; keys dated
+// after today, or no date at all, count as old.
 int needByAge(vuUI *ui)
 {
     int age = 100;

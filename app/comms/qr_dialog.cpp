@@ -62,6 +62,9 @@ int qr_dialog(vuUI *ui, const char *file, vuEventCallback callback, const char *
         return 0;
     vuStatic *qr = dialog.widget<vuStatic>("qr");
     QRcode *code = nullptr;
+    // The picture takes its own copy of the pixels; they are kept all the
+    // same until the dialog is gone, as the code is.
+    std::vector<unsigned char> bits;
     if (qr) {
         std::string part = qrPart(text);
         code = QRcode_encodeString(part.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1);
@@ -72,7 +75,7 @@ int qr_dialog(vuUI *ui, const char *file, vuEventCallback callback, const char *
         int scale = (side - kMargin) / code->width;
         if (scale >= 1) {
             unsigned pixels = 0;
-            std::vector<unsigned char> bits = picture(code, static_cast<unsigned>(scale), &pixels);
+            bits = picture(code, static_cast<unsigned>(scale), &pixels);
             if (vuImage *image = vuImage::CreateMemDirect(pixels, pixels, bits.data())) {
                 qr->SetImage(image);
                 state = dialog.run(callback);

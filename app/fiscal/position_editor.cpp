@@ -235,10 +235,12 @@ bool agentChosen(const Pages &p) { return table_entry(kAgents, list_item(p.agent
 
 // The goods page's entries: a quantity of zero (an emptied quantity field
 // keeps its zeros) or a price or quantity with no digits at all would reach
-// the drive as 0.00 x 0.000, and a department number goes as one byte, so
-// one above 255 would reach it as another department. The refusal names the
-// field and puts the cursor into it. A price of 0.00 is a price.
-bool goodsPageValid(vuUI *ui, Pages &p)
+// the drive as 0.00 x 0.000, a good sold by lot goes by whole pieces of the
+// lot ("pieces/lot": a part of a piece has no such fraction), and a
+// department number goes as one byte, so one above 255 would reach it as
+// another department. The refusal names the field and puts the cursor into
+// it. A price of 0.00 is a price.
+bool goodsPageValid(vuUI *ui, Pages &p, int32_t kind)
 {
     const char *text = nullptr;
     vuObject *field = nullptr;
@@ -253,6 +255,15 @@ bool goodsPageValid(vuUI *ui, Pages &p)
         field = p.qty;
     } else if (dec_is_zero(qty)) {
         text = "КОЛИЧЕСТВО НЕ МОЖЕТ\nБЫТЬ НУЛЕВЫМ!";
+        field = p.qty;
+    } else if (position_sold_by_lot(kind, table_entry(kMeasures, list_item(p.measure)), widget_text(p.lotsize)) &&
+               !quantity_whole_pieces(qty)) {
+        // the quantity as the field shows it: 0.500, not .500
+        char shown[16];
+        point_text(qty, 3, shown, sizeof shown);
+        str_format(box, sizeof box, "НЕДОПУСТИМОЕ КОЛИЧЕСТВО \"%s%s\"\n\nРАЗМЕР ЛОТА %s:\nТОЛЬКО ЦЕЛЫЕ ШТУКИ",
+                   shown[0] == '.' ? "0" : "", shown, widget_text(p.lotsize));
+        text = box;
         field = p.qty;
     } else if (department_number_check(widget_text(p.depNum), nullptr, nullptr, &department) !=
                DEPARTMENT_NUMBER_OK) {
@@ -326,7 +337,7 @@ int EditPosition(vuUI *ui, ReceiptPosition *position, int mode, int mark_require
             page = 4;
             break;
         case 4:
-            if (ok && !goodsPageValid(ui, p))
+            if (ok && !goodsPageValid(ui, p, kind))
                 break; // the goods page again, its entries kept
             page = ok ? 5 : ffd < 4 ? 0 : 3;
             break;

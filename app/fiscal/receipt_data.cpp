@@ -44,60 +44,6 @@ void appendText(char *text, size_t size, unsigned tag, const char *value)
     tag_part_append(text, size, part);
 }
 
-// Digits with at most one point, at most 12 of them: the value without the
-// point and the number of digits after it.
-bool readDecimal(const char *text, uint64_t *value, int *scale)
-{
-    uint64_t v = 0;
-    int digits = 0, after = -1;
-    for (const char *c = text; *c; ++c) {
-        if (*c == '.' && after < 0) {
-            after = 0;
-            continue;
-        }
-        if (*c < '0' || *c > '9' || ++digits > 12)
-            return false;
-        v = v * 10 + static_cast<uint64_t>(*c - '0');
-        if (after >= 0)
-            ++after;
-    }
-    *value = v;
-    *scale = after < 0 ? 0 : after;
-    return digits > 0;
-}
-
-uint64_t gcd(uint64_t a, uint64_t b)
-{
-    while (b) {
-        uint64_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
-// The quantity (thousandths) of a lot as a fraction of whole numbers:
-// quantity / (1000 x lot), reduced only by what 1000 and the lot's own
-// decimals bring in, so that whole pieces of a whole lot keep the lot as
-// the denominator (2 of 10 is 2/10).
-bool lotFraction(const char *quantity, const char *lot, uint64_t *num, uint64_t *den)
-{
-    uint64_t q, l;
-    int qScale, lScale;
-    if (!readDecimal(quantity, &q, &qScale) || qScale != 0 || !readDecimal(lot, &l, &lScale) || l == 0)
-        return false;
-    uint64_t unit = 1000;
-    for (int i = 0; i < lScale; ++i) {
-        q *= 10;
-        unit *= 10;
-    }
-    uint64_t d = l * 1000;
-    uint64_t g = gcd(gcd(q, d), unit);
-    *num = q / g;
-    *den = d / g;
-    return true;
-}
-
 } // namespace
 
 const ItemTable kObjectsMarking = table(kObjectsMarkingList);
@@ -177,14 +123,43 @@ char *point_text(const char *digits, int places, char *out, size_t size)
     return str_copy(out, work, size);
 }
 
+bool position_sold_by_lot(int32_t kind, uint8_t measure, const char *lot_size)
+{
+    if (kind != POSITION_MARKED || measure != 0 || !lot_size)
+        return false;
+    bool pieces = false;
+    for (const char *c = lot_size; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        pieces = pieces || *c != '0';
+    }
+    return pieces;
+}
+
+bool quantity_whole_pieces(const char *quantity)
+{
+    size_t len = quantity ? strlen(quantity) : 0;
+    bool pieces = false;
+    for (size_t i = 0; i < len; ++i) {
+        if (quantity[i] < '0' || quantity[i] > '9')
+            return false;
+        // thousandths: whole pieces end in three zeros after a piece
+        if (i + 3 < len)
+            pieces = pieces || quantity[i] != '0';
+        else if (quantity[i] != '0')
+            return false;
+    }
+    return pieces;
+}
+
 char *position_quantity_text(const ReceiptPosition &p, char *out, size_t size)
 {
     char qty[32];
     point_text(p.quantity, 3, qty, 16); // kept to 15 characters
-    uint64_t num, den;
-    if (p.kind == POSITION_MARKED && p.measure == 0 && !dec_is_zero(p.lot_size) &&
-        lotFraction(p.quantity, p.lot_size, &num, &den)) {
-        str_format(out, size, "%llu/%llu", static_cast<unsigned long long>(num), static_cast<unsigned long long>(den));
+    if (position_sold_by_lot(p.kind, p.measure, p.lot_size) && quantity_whole_pieces(p.quantity)) {
+        if (char *point = strchr(qty, '.'))
+            *point = 0;
+        str_format(out, size, "%s/%s", qty, p.lot_size);
         return out;
     }
     return str_copy(out, qty, size);

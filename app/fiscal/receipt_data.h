@@ -109,11 +109,18 @@ int32_t position_kind_of(uint8_t object);
 // Digits with a point before the last `places`: shorter texts get leading
 // zeros first ("5" with 2 places is ".05", "12" is ".12").
 char *point_text(const char *digits, int places, char *out, size_t size);
+// A marked piece good (measure 0) with a lot size (digits, not all zeros)
+// is sold by whole pieces of the lot: the drive takes its quantity as
+// "pieces/lot", the denominator being the lot size.
+bool position_sold_by_lot(int32_t kind, uint8_t measure, const char *lot_size);
+// The quantity (thousandths, digits only) is a whole number of pieces, one
+// at least.
+bool quantity_whole_pieces(const char *quantity);
 // The quantity field of 0x11: thousandths with the point, at most 15
-// characters. A marked piece good with a lot size goes as a fraction of two
-// whole numbers: "pieces/lot" for whole pieces ("1/4"), otherwise the same
-// value with the thousandths carried into the denominator (0.500 of a lot
-// of 4 is "1/8"). A lot size that is no decimal number is no lot.
+// characters; a good sold by lot goes as "pieces/lot" ("1/4"). The goods
+// page takes only whole pieces of such a good: a part of a piece, should
+// one come all the same, goes as the plain quantity, never as a fraction
+// whose denominator would name another lot.
 char *position_quantity_text(const ReceiptPosition &p, char *out, size_t size);
 // The position's tag text: agent and supplier data (only with an agent),
 // its tags, its comment, joined by "|", cut to size - 1 characters.

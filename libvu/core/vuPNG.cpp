@@ -121,6 +121,11 @@ void PngDraw(vuPNG* image, const DrawJob* job)
                 png_set_palette_to_rgb(png);
             if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
                 png_set_expand_gray_1_2_4_to_8(png);
+            // A grey or RGB picture's key colour (tRNS) becomes alpha 0, so
+            // that its pixels are left out as a palette's transparent
+            // entries are; the key is matched at the file's own depth.
+            if (png_get_valid(png, info, PNG_INFO_tRNS))
+                png_set_tRNS_to_alpha(png);
             // Every row ends up with 3 or 4 bytes per pixel.
             if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
                 png_set_gray_to_rgb(png);

@@ -94,6 +94,10 @@ const TourStop kTourStops[] = {
      "file:kkt_dlg_scan_mark.xml", "drive shift open 1\ndrive ffd 1.2\ndrive marking 00000100\nosal ro.fac.barcode 1\n"},
     {"planned status page", "sales receipt_fiscal !cancel !enter !enter !enter !241 .9 .9 .6 !enter !enter", "file:kkt_dlg_receipt_good_3.xml",
      "drive shift open 1\ndrive ffd 1.2\ndrive marking 00000100\n"},
+    // a marked piece good with a lot of 4 (key code 14 clears the lot's 0), 1.500 of it
+    {"goods page refusal (part of a piece of a lot)",
+     "sales receipt_fiscal !cancel !enter !enter !enter !241 .9 .9 .6 !enter .14 =4 !enter !enter .down .down .down =1500",
+     "title:ОШИБКА", "drive shift open 1\ndrive ffd 1.2\ndrive marking 00000100\n"},
     {"measure page", "sales receipt_fiscal !cancel !enter !enter !enter !241 .9 .9 .6 !enter !enter !enter", "file:kkt_dlg_receipt_good_4.xml",
      "drive shift open 1\ndrive ffd 1.2\ndrive marking 00000100\n"},
 

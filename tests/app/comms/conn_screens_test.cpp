@@ -12,6 +12,7 @@
 #include "FiscalFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <qrencode.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -592,6 +593,50 @@ TEST_F(ScreensTest, QrDialogShowsLibqrencodesModules)
     EXPECT_EQ(qr_dialog(ui, "test_qr.xml", nullptr, huge.c_str()), 0);
     EXPECT_EQ(qr_dialog(ui, "test_qr_small.xml", nullptr, "x"), 0) << "(30 - 10) / 21 modules: no whole pixel";
     EXPECT_EQ(Trace("form").size(), forms);
+}
+
+// Removing a form, as the program's code asks the toolkit to, passes here
+// first: the test program is linked with the removal wrapped
+// (CMakeLists.txt). While a test sets beforeRemoval, it sees each form
+// before the toolkit removes it.
+std::function<void(vuUI *, vuForm *)> beforeRemoval;
+
+} // namespace
+} // namespace commstest
+
+extern "C" int __real__ZN4vuUI3DelEP6vuForm(vuUI *ui, vuForm *form);
+extern "C" int __wrap__ZN4vuUI3DelEP6vuForm(vuUI *ui, vuForm *form)
+{
+    if (commstest::beforeRemoval)
+        commstest::beforeRemoval(ui, form);
+    return __real__ZN4vuUI3DelEP6vuForm(ui, form);
+}
+
+namespace commstest {
+namespace {
+
+// The UI thread may draw a form at any time until it is removed: here it
+// draws the QR dialog once more after its modal loop has ended, and the
+// picture's pixels must still be there (AddressSanitizer tells).
+TEST_F(ScreensTest, QrPictureIsThereUntilTheDialogIsGone)
+{
+    std::ofstream(FiscalTest::root + "/res/test_qr.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FORM options=\"x25\" font=\"1\">"
+           "<TEXT>QR</TEXT><STATIC name=\"qr\" frame=\"10,10,200,180\"/></FORM>\n";
+    int redrawn = 0;
+    beforeRemoval = [&](vuUI *u, vuForm *form) {
+        if (!form->GetByName("qr"))
+            return;
+        const size_t screens = Trace("screen").size();
+        u->View(form);
+        EXPECT_TRUE(testtime::Eventually([&]() { return Trace("screen").size() > screens; }, 5000))
+            << "the QR dialog was not drawn again";
+        ++redrawn;
+    };
+    const int state = qr_dialog(ui, "test_qr.xml", [](vuEvent *, intptr_t) { return 1; }, "drawn once more");
+    beforeRemoval = nullptr;
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(redrawn, 1);
 }
 
 // The UI thread draws the level (and asks the stand-in) while the main

@@ -372,6 +372,69 @@ TEST_F(ReceiptTest, GoodsPageRefusesADepartmentAboveAByte)
     }
 }
 
+// A marked piece good with a lot size goes to the drive as whole pieces of
+// the lot ("pieces/lot"): the goods page refuses a part of a piece with a
+// box naming the quantity and the lot, and comes back with the quantity as
+// typed and the cursor in it (the mending keys only take its last digits
+// off). Without a lot any quantity is taken as it is.
+TEST_F(ReceiptTest, GoodsPageTakesWholePiecesOfALot)
+{
+    Sale();
+    kfn_state.ffd_version = 4;
+    kfn_state.marking_mode = 1;
+    const std::vector<uint16_t> toQty = Keys({Press(KEY_DOWN), Type("7"), Press(KEY_DOWN, 2)});
+    const struct {
+        const char *lot; // typed on the lot page; "" leaves its 0
+        const char *qty;
+        const char *shown; // the quantity in the box; nullptr: taken at once
+        std::vector<uint16_t> mend;
+        const char *quantity, *sent;
+    } cases[] = {
+        {"4", "500", "0.500", Keys({Press(KEY_BACKSPACE, 3), Type("3000"), Press(KEY_ENTER)}), "3000", "3/4"},
+        {"4", "1000", nullptr, {}, "1000", "1/4"},
+        {"4", "1500", "1.500", Keys({Press(KEY_BACKSPACE, 3), Type("000"), Press(KEY_ENTER)}), "1000", "1/4"},
+        {"4", "2000", nullptr, {}, "2000", "2/4"},
+        {"4", "4000", nullptr, {}, "4000", "4/4"},
+        {"", "500", nullptr, {}, "0500", "0.500"},
+        {"", "1500", nullptr, {}, "1500", "1.500"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("lot ") + c.lot + ", quantity " + c.qty);
+        std::vector<Step> steps = {
+            {kObject12, Keys({Item(2), Press(KEY_ENTER)})},
+            {kLot, *c.lot ? Keys({Press(KEY_BACKSPACE, 7), Type(c.lot), Press(KEY_ENTER)}) : Press(KEY_ENTER)},
+            // without a lot, a planned status other than the first lets the
+            // quantity be typed (the first sells one by one)
+            {kPlanned, *c.lot ? Press(KEY_ENTER) : Keys({Item(2), Press(KEY_ENTER)})},
+            {kMeasure, {KEY_ENTER}},
+            {kGoods, Keys({toQty, Type(c.qty), Press(KEY_ENTER)})},
+        };
+        if (c.shown) {
+            steps.push_back({u8"ОШИБКА", {KEY_ENTER}});
+            steps.push_back({kGoods, c.mend});
+        }
+        for (const char *page : {kTax, kMethod, kReceiptAgent, kExtra})
+            steps.push_back({page, {KEY_ENTER}});
+        size_t boxes = Boxes().size();
+        Script(steps);
+        ReceiptPosition p = blank();
+        EXPECT_EQ(EditPosition(ui, &p, 1, 0), 1);
+        EndScript();
+        std::vector<std::string> want;
+        if (c.shown)
+            want.push_back(std::string(u8"ОШИБКА|НЕДОПУСТИМОЕ КОЛИЧЕСТВО \"") + c.shown + u8"\"\n\nРАЗМЕР ЛОТА " + c.lot +
+                           u8":\nТОЛЬКО ЦЕЛЫЕ ШТУКИ");
+        EXPECT_EQ(Boxes(boxes), want);
+        EXPECT_EQ(p.kind, POSITION_MARKED);
+        EXPECT_EQ(p.measure, 0);
+        EXPECT_STREQ(p.code, "7") << "the entries stay";
+        EXPECT_STREQ(p.lot_size, *c.lot ? c.lot : "0");
+        EXPECT_STREQ(p.quantity, c.quantity);
+        char sent[40];
+        EXPECT_STREQ(position_quantity_text(p, sent, sizeof sent), c.sent);
+    }
+}
+
 // A price field that can be left empty (a dialog file whose price is a
 // text field): an empty price is refused by name, like the quantity.
 TEST_F(ReceiptTest, GoodsPageRefusesAnEmptyPrice)

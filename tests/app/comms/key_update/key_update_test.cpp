@@ -312,6 +312,34 @@ TEST_F(KeyUpdate, TheNeedByTheKeysAgeInCalendarDays)
     }
 }
 
+// A key date that is no calendar day (a drive's word such as 30 February)
+// is aged by the difference of the packed dates, as the drive counts: 30
+// February on 10 March is 12 days, so nothing is needed, and the same
+// difference decides advised and required.
+TEST_F(KeyUpdate, TheNeedForAKeyDateThatIsNoCalendarDay)
+{
+    Start("fault keys close-request\n", "drive key-error 71\n");
+    auto packed = [](int y, int m, int d) { return static_cast<uint16_t>(d + 32 * m + 512 * (y - 1996)); };
+    const struct {
+        int y, m, d;
+        uint16_t keys;
+        const std::string expect;
+    } cases[] = {
+        {2026, 3, 10, packed(2026, 2, 30), "(null)"}, // packed: 12 (calendar: 8 days after 2 March)
+        {2026, 5, 20, packed(2026, 4, 31), kAdvised}, // packed: 21
+        {2026, 5, 1, packed(2026, 2, 30), kRequired}, // packed: 67
+    };
+    for (const auto &c : cases) {
+        Today(c.y, c.m, c.d);
+        sim->UpdateDrive([&](kktsim::DriveState &d) { d.archive.keyDate = c.keys; });
+        std::string text = Auto();
+        if (c.expect == "(null)")
+            EXPECT_EQ(text, "(null)") << c.m << "-" << c.d;
+        else
+            EXPECT_EQ(text, c.expect + Utf8(FiscalErrorText(129))) << c.m << "-" << c.d;
+    }
+}
+
 // Every outcome's text, under the need's sentence (need 3, the key
 // service's error, reads as 2).
 TEST_F(KeyUpdate, EveryOutcomeText)

@@ -112,19 +112,17 @@ TEST(ReceiptData, QuantityOfAMarkedPieceGoodWithALotIsAFraction)
         const char *qty, *lot, *want;
     } cases[] = {
         {"marked piece good with a lot", POSITION_MARKED, 0, "1000", "4", "1/4"},
-        {"two pieces of a lot", POSITION_MARKED, 0, "2000", "10", "2/10"},
-        // less than a piece, or pieces and a part: still one whole fraction
-        // of the same value
-        {"half a piece of a lot", POSITION_MARKED, 0, "500", "4", "1/8"},
-        {"a thousandth of a piece", POSITION_MARKED, 0, "1", "4", "1/4000"},
-        {"a piece and a half", POSITION_MARKED, 0, "1500", "4", "3/8"},
-        {"leading zeros", POSITION_MARKED, 0, "0250", "4", "1/16"},
-        {"a lot with decimals", POSITION_MARKED, 0, "1000", "2.5", "2/5"},
-        {"a lot with a zero decimal", POSITION_MARKED, 0, "3000", "4.0", "3/4"},
-        {"the largest quantity of the largest lot", POSITION_MARKED, 0, "9999999", "9999999", "9999999/9999999000"},
+        {"two pieces of a lot", POSITION_MARKED, 0, "2000", "4", "2/4"},
+        {"a whole lot", POSITION_MARKED, 0, "4000", "4", "4/4"},
+        {"pieces of a lot of ten", POSITION_MARKED, 0, "2000", "10", "2/10"},
+        {"the largest count of the largest lot", POSITION_MARKED, 0, "9999000", "9999999", "9999/9999999"},
+        // a part of a piece is refused on the goods page; should one come,
+        // it goes as it is, never as a fraction naming another lot
+        {"half a piece of a lot", POSITION_MARKED, 0, "500", "4", ".500"},
+        {"a piece and a half", POSITION_MARKED, 0, "1500", "4", "1.500"},
         {"a lot that is no number", POSITION_MARKED, 0, "1000", "4x", "1.000"},
         {"lot size 0", POSITION_MARKED, 0, "1000", "0", "1.000"},
-        {"lot size 0.0", POSITION_MARKED, 0, "1000", "0.0", "1.000"},
+        {"lot size 000", POSITION_MARKED, 0, "1000", "000", "1.000"},
         {"no lot size", POSITION_MARKED, 0, "1000", "", "1.000"},
         {"weighed good", POSITION_MARKED, 11, "1500", "4", "1.500"},
         {"unmarked good", POSITION_GOODS, 0, "1000", "4", "1.000"},
@@ -139,6 +137,20 @@ TEST(ReceiptData, QuantityOfAMarkedPieceGoodWithALotIsAFraction)
         char out[40];
         EXPECT_STREQ(position_quantity_text(p, out, sizeof out), c.want) << c.what;
     }
+}
+
+TEST(ReceiptData, WholePiecesOfAQuantity)
+{
+    const struct {
+        const char *qty;
+        bool whole;
+    } cases[] = {
+        {"1000", true}, {"2000", true}, {"4000", true}, {"9999000", true}, {"0001000", true},
+        {"500", false}, {"1500", false}, {"1001", false}, {"999", false}, {"000", false},
+        {"0000", false}, {"", false}, {"1.000", false}, {"1 000", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(quantity_whole_pieces(c.qty), c.whole) << c.qty;
 }
 
 TEST(ReceiptData, PositionTagTextCarriesAgentDataOnlyWithAnAgent)

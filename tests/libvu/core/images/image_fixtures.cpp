@@ -348,6 +348,17 @@ std::vector<uint8_t> MakePng(const PngSpec& s)
         png_set_PLTE(png, info, pal.data(), (int)pal.size());
     if (!s.trns.empty())
         png_set_tRNS(png, info, s.trns.data(), (int)s.trns.size(), nullptr);
+    if (!s.key.empty()) {
+        png_color_16 key = {};
+        if (s.key.size() == 1)
+            key.gray = s.key[0];
+        else {
+            key.red = s.key[0];
+            key.green = s.key[1];
+            key.blue = s.key[2];
+        }
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
     png_write_info(png, info);
     size_t rowBytes = s.rows.size() / (size_t)s.height;
     std::vector<png_bytep> rows;

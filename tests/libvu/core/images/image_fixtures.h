@@ -133,7 +133,10 @@ struct PngSpec {
     bool interlaced = false;
     std::vector<uint8_t> rows; // packed row data as libpng takes it, rows top first
     std::vector<Rgb8> palette;
-    std::vector<uint8_t> trns;
+    std::vector<uint8_t> trns; // palette pictures: the alpha of the first entries
+    // Grey and RGB pictures: the key colour of tRNS at the picture's bit
+    // depth, {grey} or {red, green, blue}; empty: none.
+    std::vector<uint16_t> key;
     // Bytes per IDAT chunk, small so that a cut leaves whole chunks before it.
     int chunkSize = 256;
 };

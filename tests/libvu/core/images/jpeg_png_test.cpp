@@ -152,12 +152,19 @@ struct PngCase {
     std::vector<uint16_t> expect;
 };
 
+PngCase NewCase(const char* what, int w, int h, int colorType, int bitDepth = 8)
+{
+    PngCase c{what, {}, {}};
+    c.spec.width = w;
+    c.spec.height = h;
+    c.spec.colorType = colorType;
+    c.spec.bitDepth = bitDepth;
+    return c;
+}
+
 PngCase Rgb8Case(bool interlaced)
 {
-    PngCase c{interlaced ? "RGB interlaced" : "RGB", {}, {}};
-    c.spec.width = 11;
-    c.spec.height = 9;
-    c.spec.colorType = PNG_COLOR_TYPE_RGB;
+    PngCase c = NewCase(interlaced ? "RGB interlaced" : "RGB", 11, 9, PNG_COLOR_TYPE_RGB);
     c.spec.interlaced = interlaced;
     for (const Rgb8& p : Gradient(11, 9)) {
         c.spec.rows.insert(c.spec.rows.end(), {p.r, p.g, p.b});
@@ -168,10 +175,7 @@ PngCase Rgb8Case(bool interlaced)
 
 PngCase RgbaCase(bool interlaced)
 {
-    PngCase c{interlaced ? "RGBA interlaced" : "RGBA", {}, {}};
-    c.spec.width = 10;
-    c.spec.height = 9;
-    c.spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    PngCase c = NewCase(interlaced ? "RGBA interlaced" : "RGBA", 10, 9, PNG_COLOR_TYPE_RGB_ALPHA);
     c.spec.interlaced = interlaced;
     auto g = Gradient(10, 9);
     for (size_t i = 0; i < g.size(); ++i) {
@@ -185,12 +189,9 @@ PngCase RgbaCase(bool interlaced)
 
 PngCase PaletteCase(int depth, bool withAlpha)
 {
-    PngCase c{withAlpha ? "palette with tRNS" : depth == 4 ? "4-bit palette" : "2-bit palette", {}, {}};
     const int w = 7, h = 3, n = 1 << depth;
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colorType = PNG_COLOR_TYPE_PALETTE;
-    c.spec.bitDepth = depth;
+    PngCase c = NewCase(withAlpha ? "palette with tRNS" : depth == 4 ? "4-bit palette" : "2-bit palette", w, h,
+                        PNG_COLOR_TYPE_PALETTE, depth);
     for (int i = 0; i < n; ++i)
         c.spec.palette.push_back(Rgb8{(uint8_t)(i * 16), (uint8_t)(255 - i * 16), (uint8_t)(i * 9)});
     if (withAlpha)
@@ -212,14 +213,11 @@ PngCase PaletteCase(int depth, bool withAlpha)
 
 PngCase GreyCase(int type, int depth)
 {
-    PngCase c{type == PNG_COLOR_TYPE_GRAY ? (depth == 1 ? "1-bit grey" : depth == 16 ? "16-bit grey" : "8-bit grey")
-                                          : "grey with alpha",
-              {}, {}};
     const int w = 9, h = 4;
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colorType = type;
-    c.spec.bitDepth = depth;
+    PngCase c = NewCase(type == PNG_COLOR_TYPE_GRAY
+                            ? (depth == 1 ? "1-bit grey" : depth == 16 ? "16-bit grey" : "8-bit grey")
+                            : "grey with alpha",
+                        w, h, type, depth);
     for (int y = 0; y < h; ++y) {
         std::vector<uint8_t> row;
         uint8_t bits = 0;
@@ -253,14 +251,70 @@ PngCase GreyCase(int type, int depth)
 
 PngCase Rgb16Case()
 {
-    PngCase c{"16-bit RGB", {}, {}};
-    c.spec.width = 5;
-    c.spec.height = 4;
-    c.spec.colorType = PNG_COLOR_TYPE_RGB;
-    c.spec.bitDepth = 16;
+    PngCase c = NewCase("16-bit RGB", 5, 4, PNG_COLOR_TYPE_RGB, 16);
     for (const Rgb8& p : Gradient(5, 4)) {
         c.spec.rows.insert(c.spec.rows.end(), {p.r, 0x11, p.g, 0x22, p.b, 0x33});
         c.expect.push_back(Rgb(p.r, p.g, p.b));
+    }
+    return c;
+}
+
+// Grey and RGB pictures whose tRNS names a key colour: the key's pixels
+// are left out as palette pictures' transparent entries are, and every other
+// pixel is drawn, also one a step off the key in its last channel, which
+// RGB565 (or the high byte of 16 bits) shows as the key's colour.
+PngCase KeyedRgbCase(int depth)
+{
+    const int w = 6, h = 3;
+    PngCase c = NewCase(depth == 16 ? "16-bit RGB with a key colour" : "8-bit RGB with a key colour", w, h,
+                        PNG_COLOR_TYPE_RGB, depth);
+    const int shift = depth - 8;
+    const uint16_t key[3] = {(uint16_t)(0x50 << shift | (depth == 16 ? 0x11 : 0)),
+                             (uint16_t)(0x78 << shift | (depth == 16 ? 0x22 : 0)),
+                             (uint16_t)(0xC8 << shift | (depth == 16 ? 0x33 : 0))};
+    c.spec.key = {key[0], key[1], key[2]};
+    for (int i = 0; i < w * h; ++i) {
+        uint16_t px[3] = {key[0], key[1], key[2]};
+        if (i % 3 == 1)
+            px[2] += 1; // a step off the key
+        if (i % 3 == 2) {
+            px[0] = (uint16_t)((i * 11) << shift);
+            px[1] = (uint16_t)((255 - i * 7) << shift);
+            px[2] = (uint16_t)((i * 5) << shift);
+        }
+        for (uint16_t v : px) {
+            if (depth == 16)
+                c.spec.rows.push_back((uint8_t)(v >> 8));
+            c.spec.rows.push_back((uint8_t)v);
+        }
+        c.expect.push_back(i % 3 == 0 ? kPaper : Rgb(px[0] >> shift, px[1] >> shift, px[2] >> shift));
+    }
+    return c;
+}
+
+PngCase KeyedGreyCase(int depth)
+{
+    const int w = 8, h = 2;
+    PngCase c = NewCase(depth == 4 ? "4-bit grey with a key colour" : "8-bit grey with a key colour", w, h,
+                        PNG_COLOR_TYPE_GRAY, depth);
+    const uint16_t key = depth == 4 ? 5 : 0x5A;
+    c.spec.key = {key};
+    for (int i = 0; i < w * h; ++i) {
+        uint8_t v;
+        if (depth == 4)
+            v = (uint8_t)i; // 0 to 15: the key and both its neighbours
+        else
+            v = (uint8_t)(i % 3 == 0 ? key : i % 3 == 1 ? key + 1 : i * 13);
+        if (depth == 4) {
+            if (i % 2 == 0)
+                c.spec.rows.push_back((uint8_t)(v << 4));
+            else
+                c.spec.rows.back() |= v;
+        } else {
+            c.spec.rows.push_back(v);
+        }
+        const unsigned level = depth == 4 ? v * 17u : v;
+        c.expect.push_back(v == key ? kPaper : Rgb(level, level, level));
     }
     return c;
 }
@@ -278,7 +332,11 @@ std::vector<PngCase> AllPngCases()
             GreyCase(PNG_COLOR_TYPE_GRAY, 1),
             GreyCase(PNG_COLOR_TYPE_GRAY, 16),
             GreyCase(PNG_COLOR_TYPE_GRAY_ALPHA, 8),
-            Rgb16Case()};
+            Rgb16Case(),
+            KeyedRgbCase(8),
+            KeyedRgbCase(16),
+            KeyedGreyCase(4),
+            KeyedGreyCase(8)};
 }
 
 } // namespace
