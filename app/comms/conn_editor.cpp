@@ -292,7 +292,7 @@ void deleteConnection(vuUI *ui, mxml_node_t *element)
     str_format(text, sizeof text, "УДАЛИТЬ СОЕДИНЕНИЕ %s, ВЫ УВЕРЕНЫ?", name);
     if (message_box(ui, "ПОДТВЕРДИТЕ", text, MB_OK | MB_CANCEL | MB_ALERT) != MB_RESULT_OK)
         return;
-    mxmlDelete(element);
+    settings_remove(element);
     settings_save_box(ui);
 }
 

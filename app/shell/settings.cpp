@@ -4,6 +4,7 @@
 #include "kfn_state.h"
 #include "own_file.h"
 #include "safe_file.h"
+#include "settings_kept.h"
 #include "str_helpers.h"
 #include "terminal_helpers.h"
 
@@ -32,6 +33,8 @@ mxml_node_t *g_container = nullptr;
 // closing tag can match: a stray "</>" makes the file unreadable instead of
 // closing the container and leaving the nodes after it outside the tree.
 const char *const kContainerName = "settings-file>";
+// The tree as the file holds it: what a failed save puts back.
+SettingsKept g_kept;
 
 struct MutexLock {
     MutexLock() { pthread_mutex_lock(&settings_mutex); }
@@ -65,6 +68,7 @@ mxml_node_t *find_root(mxml_node_t *container)
 
 void drop_tree()
 {
+    g_kept.Forget();
     if (g_container)
         mxmlDelete(g_container);
     g_container = nullptr;
@@ -77,6 +81,8 @@ mxml_node_t *new_tree()
     mxml_node_t *decl = mxmlNewXML("1.0");
     mxmlAdd(g_container, MXML_ADD_AFTER, MXML_ADD_TO_PARENT, decl);
     settings_document = mxmlNewElement(decl, "settings");
+    // No file: the empty tree is what the next start finds.
+    g_kept.Take(g_container);
     return settings_document;
 }
 
@@ -142,6 +148,8 @@ mxml_node_t *settings_load()
         std::fprintf(stderr, "settings: %s is not a settings file: left as it is, running without settings\n",
                      kSettingsFile);
         drop_tree();
+    } else {
+        g_kept.Take(g_container);
     }
     return settings_document;
 }
@@ -178,8 +186,10 @@ int save_locked(char *reason, size_t size)
     }
     // WiFi keys, GPRS passwords and PINs: the owner's file alone.
     SafeFile file(kSettingsFile, SAFE_MODE_SECRET);
-    if (file.Write(text.data(), text.size()) && file.Commit())
+    if (file.Write(text.data(), text.size()) && file.Commit()) {
+        g_kept.Take(g_container);
         return 0;
+    }
     std::snprintf(reason, size, "%s", file.Failure());
     return -1;
 }
@@ -193,6 +203,10 @@ int settings_save()
     {
         MutexLock lock;
         rc = save_locked(reason, sizeof reason);
+        // What the file did not take is not kept in memory either: no later
+        // save writes it, nothing reads it meanwhile.
+        if (rc < 0)
+            g_kept.Restore();
     }
     if (rc < 0) {
         // Outside the settings lock: the log line goes over the service
@@ -248,6 +262,20 @@ void settings_set_attr(const char *path, const char *key, const char *value)
         return;
     if (mxml_node_t *node = settings_node(path))
         mxmlElementSetAttr(node, key, value);
+}
+
+bool settings_remove(mxml_node_t *element)
+{
+    if (!is_element(element) || !settings_document)
+        return false;
+    mxml_node_t *p = mxmlGetParent(element);
+    while (p && p != settings_document)
+        p = mxmlGetParent(p);
+    if (!p)
+        return false;
+    MutexLock lock;
+    g_kept.TakeOut(element);
+    return true;
 }
 
 const char *settings_attr_for_device(const char *path, const char *key)

@@ -1,6 +1,12 @@
 // The settings store: "./data/kktsettings.xml", one element per section under
 // the root element "settings", each value an attribute of its section.
 // Sections may be nested ("shift/ofd"). Every reader supplies its own default.
+// The tree in memory is what the file holds plus the changes since the last
+// load or save: a save that fails takes those changes back, so no later save
+// writes what was not kept. Elements are changed in place (settings_set,
+// settings_set_attr, or Mini-XML on an element of the tree), made with
+// Mini-XML under an element of the tree, and taken out only with
+// settings_remove, never deleted.
 #ifndef APP_SHELL_SETTINGS_H
 #define APP_SHELL_SETTINGS_H
 
@@ -23,8 +29,12 @@ mxml_node_t *settings_new();
 // symbolic link) renamed over the old one, so a failure leaves the previous
 // file whole and no temporary file behind. 0 on success, 1 when no tree is
 // loaded, -1 on a failure, which is told in one line on stderr and one in
-// the controller service's log; the tree in memory is unchanged and the
-// caller goes on.
+// the controller service's log. After a failure the tree is put back to
+// what the file holds: values set since take their old texts again,
+// attributes and elements added since are deleted (pointers to them and to
+// the changed values are no longer valid), elements taken out come back;
+// the elements the file holds keep their addresses. On success the tree as
+// written is what the file holds.
 int settings_save();
 void settings_free();
 // The settings file's name, as the program opens it.
@@ -38,6 +48,9 @@ void settings_set(const char *section, const char *key, const char *value);
 // Sets the attribute on the element at the path when there is one; nothing
 // otherwise (no element is created).
 void settings_set_attr(const char *path, const char *key, const char *value);
+// Takes an element below the root out of the tree (false when it is not one):
+// the next successful save deletes it, a failed one puts it back.
+bool settings_remove(mxml_node_t *element);
 // The attribute of the section at the path, overridden per terminal: the
 // first child "moditem" whose "sn" is the terminal's serial number, else the
 // first whose "inn" is its taxpayer number, lends its own attribute when it

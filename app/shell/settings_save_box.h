@@ -6,9 +6,11 @@
 class vuUI;
 
 // settings_save (settings.h); when it fails, the one error box names the
-// settings file. The settings in memory stay as they are and the program
-// goes on with them; the file keeps what it held. Returns settings_save's
-// result (below 0 on a failure).
+// settings file. The file keeps what it held and the settings in memory are
+// put back to it: what the screen set is not kept, and no later save writes
+// it. A screen that goes on after a failure takes its values from its own
+// widgets, and tells the controller nothing the file did not take. Returns
+// settings_save's result (below 0 on a failure).
 int settings_save_box(vuUI *ui);
 
 #endif

@@ -2,8 +2,8 @@
 // place of its own files, a controller service killed and started again, a
 // data folder it may not write, a link planted at the settings' temporary
 // name, a file-size limit. The program must neither hang nor die, show what
-// it shows for a missing file, keep the old settings file whole and say
-// when a save failed.
+// it shows for a missing file, keep the old settings file whole, say when a
+// save failed, and go on with the settings the file holds.
 #include "CashdeskE2e.h"
 #include "JsonLines.h"
 
@@ -404,6 +404,65 @@ TEST_F(CashdeskFaults, ReadOnlyDataFolderFailsTheSaveLoudlyAndKeepsTheFile)
     EXPECT_NE(access((dir + kSettings + std::string(".new")).c_str(), F_OK), 0);
     ServiceLogGets("settings: ./data/kktsettings.xml not saved: ./data/kktsettings.xml.new cannot be created "
                    "(Permission denied)");
+}
+
+// The OFD server's parameters saved while the data folder is read-only: the
+// save fails, the cashier leaves the dialog. What was typed is not kept: a
+// shift opened once the folder may be written again saves the settings, and
+// neither the file nor the controller's record has the abandoned port.
+TEST_F(CashdeskFaults, OfdParametersNotSavedAreNotWrittenByTheNextSave)
+{
+    WriteSettings(u8"<CmdOFDParam URL=\"10.0.0.5\" port=\"7777\"/><CmdShiftOpen Operator=\"Петров П.П.\"/>");
+    StartSim(shippedScenario("registered") + "drive ofd-host 10.0.0.5\ndrive ofd-port 7777\n");
+    cashdeskChild = WithoutFileCapabilities;
+    StartCashdesk();
+    WaitForm("kkt_menu_main.xml");
+    ASSERT_EQ(chmod((dir + "/data").c_str(), 0555), 0);
+    Choose("kkt_menu_main.xml", "ofd");
+    WaitForm("kkt_menu_ofd.xml");
+    Choose("kkt_menu_ofd.xml", "ofd_par");
+    WaitForm("kkt_dlg_ofd_param.xml");
+    Key(KEY_DOWN);
+    Key(KEY_BACKSPACE, 4);
+    for (char c : std::string("9999"))
+        Key(DigitKey(c));
+    Key(KEY_ENTER);
+    WaitBox(u8"ВНИМАНИЕ");
+    Key(KEY_ENTER);
+    EXPECT_EQ(WaitBox(u8"ОШИБКА").Get("text"), u8"НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml");
+    Key(KEY_ENTER);
+    // Up again, with what was typed.
+    Entry again = WaitFor("screen", [](const Entry &e) { return e.Get("file") == "kkt_dlg_ofd_param.xml"; });
+    jsonl::Json screen;
+    ASSERT_TRUE(jsonl::Parse(again.line, &screen)) << again.line;
+    std::string port = "(none)";
+    for (const jsonl::Json &item : screen["items"])
+        if (jsonl::Text(item, "name") == "port")
+            port = jsonl::Text(item, "label");
+    EXPECT_EQ(port, "9999");
+    Key(KEY_CANCEL); // the controller knows all five: no question
+    WaitForm("kkt_menu_ofd.xml");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+
+    ASSERT_EQ(chmod((dir + "/data").c_str(), 0755), 0);
+    Pick("kkt_menu_main.xml", "shift");
+    WaitForm("kkt_menu_shift.xml");
+    Choose("kkt_menu_shift.xml", "shift_open");
+    WaitForm("kkt_dlg_shift_open.xml");
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_shift.xml");
+    const std::string saved = readFile(dir + kSettings);
+    EXPECT_NE(saved.find("OperatorINN="), std::string::npos) << "the shift's save went through: " << saved;
+    EXPECT_NE(saved.find("<CmdOFDParam URL=\"10.0.0.5\" port=\"7777\" />"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("9999"), std::string::npos) << saved;
+    EXPECT_EQ(LastRequest("66"), "") << "the controller was told nothing";
+    jsonl::Json state;
+    ASSERT_TRUE(jsonl::Parse(driveState(dir + "/kktsim"), &state));
+    EXPECT_EQ(state["ofd"]["server"]["port"], 7777) << state.dump();
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
 }
 
 // A link planted at the temporary name: removed, not followed; its target

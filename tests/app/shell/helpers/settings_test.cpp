@@ -41,6 +41,14 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    // Saves fail while a directory stands at the temporary file's name.
+    static void failSaves(bool on)
+    {
+        if (on)
+            ASSERT_EQ(mkdir("data/kktsettings.xml.new", 0777), 0);
+        else
+            ASSERT_EQ(rmdir("data/kktsettings.xml.new"), 0);
+    }
     std::string dir_;
 };
 
@@ -103,13 +111,13 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile)
     writeFile("<?xml version=\"1.0\"?><settings><common a=\"1\"/></settings>");
     ASSERT_NE(settings_load(), nullptr);
     settings_set("common", "a", "2");
-    // The temporary file cannot be created: a directory stands in its place.
-    ASSERT_EQ(mkdir("data/kktsettings.xml.new", 0777), 0);
+    failSaves(true);
     EXPECT_EQ(settings_save(), -1);
     EXPECT_NE(readFile().find("a=\"1\""), std::string::npos);
-    rmdir("data/kktsettings.xml.new");
+    EXPECT_STREQ(settings_get("common", "a"), "1") << "memory holds what the file holds";
+    failSaves(false);
     EXPECT_EQ(settings_save(), 0);
-    EXPECT_NE(readFile().find("a=\"2\""), std::string::npos);
+    EXPECT_NE(readFile().find("a=\"1\""), std::string::npos) << "the value not kept is not written later";
 }
 
 TEST_F(SettingsTest, SaveFailingHalfWayKeepsTheOldFile)
@@ -131,8 +139,95 @@ TEST_F(SettingsTest, SaveFailingHalfWayKeepsTheOldFile)
     EXPECT_EQ(result, -1);
     EXPECT_EQ(readFile(), old);
     EXPECT_NE(access("data/kktsettings.xml.new", F_OK), 0) << "the partial file is removed";
+    EXPECT_STREQ(settings_get("common", "a"), "1");
     EXPECT_EQ(settings_save(), 0);
-    EXPECT_NE(readFile().find(std::string(20000, 'x')), std::string::npos);
+    EXPECT_EQ(readFile().find(std::string(20000, 'x')), std::string::npos);
+}
+
+// Every way a screen changes the tree, taken back by a failed save: the
+// next save writes exactly what the file held, and the elements the file
+// holds are the same ones in memory, where they were.
+TEST_F(SettingsTest, FailedSavePutsTheTreeBackToTheFile)
+{
+    writeFile("<?xml version=\"1.0\"?><settings dt=\"d\"><common b=\"2\" a=\"1\"><moditem sn=\"7\"/></common>"
+              "<connections><conn name=\"one\"/><conn name=\"two\"/></connections><note>text</note></settings>");
+    ASSERT_NE(settings_load(), nullptr);
+    ASSERT_EQ(settings_save(), 0);
+    const std::string held = readFile();
+    mxml_node_t *common = settings_node("common");
+    mxml_node_t *one = settings_node("connections/conn");
+    mxml_node_t *two = mxmlGetNextSibling(one);
+    const char *dt = settings_root_dt();
+
+    settings_set("common", "a", "9");                    // a value changed
+    settings_set("common", "c", "3");                    // an attribute added
+    settings_set("fresh", "k", "v");                     // a section made
+    settings_set("common/inner", "k", "v");              // an element made inside one held
+    settings_set_attr("connections/conn", "name", "x");  // through the path setter
+    mxmlElementDeleteAttr(common, "b");                  // Mini-XML on the tree itself (b comes first)
+    mxmlElementSetAttr(mxmlNewElement(settings_node("connections"), "conn"), "name", "three");
+    ASSERT_TRUE(settings_remove(one));
+    ASSERT_TRUE(settings_remove(settings_node("fresh")));
+    EXPECT_FALSE(settings_remove(settings_root())) << "the root stays";
+
+    failSaves(true);
+    EXPECT_EQ(settings_save(), -1);
+    EXPECT_EQ(readFile(), held);
+    EXPECT_STREQ(settings_get("common", "a"), "1");
+    EXPECT_EQ(settings_get("common", "c"), nullptr);
+    EXPECT_EQ(settings_node("fresh"), nullptr);
+    EXPECT_EQ(settings_node("common/inner"), nullptr);
+    EXPECT_EQ(settings_node("common"), common);
+    EXPECT_EQ(settings_node("connections/conn"), one) << "back in its place";
+    EXPECT_EQ(mxmlGetNextSibling(one), two);
+    EXPECT_EQ(mxmlGetNextSibling(two), nullptr) << "the element made since is gone";
+    EXPECT_STREQ(mxmlElementGetAttr(one, "name"), "one");
+    EXPECT_EQ(settings_root_dt(), dt) << "an unchanged value keeps its address";
+    EXPECT_STREQ(settings_get("common", "b"), "2");
+    failSaves(false);
+    ASSERT_EQ(settings_save(), 0);
+    EXPECT_EQ(readFile(), held);
+}
+
+// A successful save is what the next failure goes back to: what it wrote
+// stays, an element it removed stays removed.
+TEST_F(SettingsTest, SuccessfulSaveIsWhatTheNextFailureKeeps)
+{
+    writeFile("<settings><common a=\"1\"/><old/></settings>");
+    ASSERT_NE(settings_load(), nullptr);
+    settings_set("common", "a", "2");
+    settings_set("made", "k", "v");
+    ASSERT_TRUE(settings_remove(settings_node("old")));
+    ASSERT_EQ(settings_save(), 0);
+    const std::string held = readFile();
+
+    settings_set("common", "a", "3");
+    mxml_node_t *made = settings_node("made");
+    settings_remove(made);
+    failSaves(true);
+    EXPECT_EQ(settings_save(), -1);
+    EXPECT_STREQ(settings_get("common", "a"), "2");
+    EXPECT_EQ(settings_node("made"), made);
+    EXPECT_EQ(settings_node("old"), nullptr);
+    failSaves(false);
+    ASSERT_EQ(settings_save(), 0);
+    EXPECT_EQ(readFile(), held);
+}
+
+// Without a file the tree held is the empty one a next start makes.
+TEST_F(SettingsTest, FailedFirstSaveLeavesTheEmptyTree)
+{
+    ASSERT_NE(settings_load(), nullptr);
+    settings_set("shift/ofd", "port", "7001");
+    mkdir("data", 0777);
+    failSaves(true);
+    EXPECT_EQ(settings_save(), -1);
+    EXPECT_EQ(access("data/kktsettings.xml", F_OK), -1);
+    EXPECT_EQ(mxmlGetFirstChild(settings_root()), nullptr);
+    failSaves(false);
+    settings_set("common", "a", "1");
+    ASSERT_EQ(settings_save(), 0);
+    EXPECT_EQ(readFile().find("shift"), std::string::npos) << readFile();
 }
 
 TEST_F(SettingsTest, PathLookupHasNoBacktracking)
