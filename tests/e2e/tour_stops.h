@@ -110,6 +110,14 @@ const TourStop kTourStops[] = {
     {"error box", "shift cashbox_from =10000", "title:ОШИБКА"},
     {"shift report", "shift shift_report", "file:kkt_menu_shift.xml", "drive shift open\n"},
     {"no-paper notice", "shift shift_report", "title:ВНИМАНИЕ", "drive shift open\npaper out\n"},
+    // A deposit's reply lost, and the drive refuses every status question
+    // after the start-up's two and the one before the deposit.
+    {"unknown-outcome box", "shift cashbox_to =100000 !cancel", "title:ВНИМАНИЕ",
+     "drive shift open\nfault 32 no-reply\nfault 29 refuse 01 after 3\n"},
+    // The same, the refusals ending a while later: the next deposit tells
+    // what became of the first.
+    {"earlier-outcome box", "shift cashbox_to =100000 !cancel !enter cashbox_to =500", "title:ВНИМАНИЕ",
+     "drive shift open\nfault 32 no-reply times 1\nfault 29 refuse 01 after 3 times 12\n"},
 
     // ---- reports ----
     {"reports menu", "reports", "file:kkt_menu_reports.xml"},
