@@ -277,15 +277,14 @@ DriveOutcome outcome_judge(int code, const DriveCounters &before, const DriveCou
     return done ? OUTCOME_DONE : OUTCOME_NOT_DONE;
 }
 
-bool outcome_settles_first(int code)
-{
-    return outcome_judged(code) || code == TM_OPEN_DOCUMENT || code == TM_CANCEL_DOCUMENT;
-}
-
 OutcomeGate outcome_before(vuUI *ui, TMCommand &cmd, DriveCounters &before)
 {
-    toldByDrive = false;
     const int code = cmd.CommandCode();
+    // A new receipt is not the pending close's receipt, nor is an annulled
+    // one: a pending command is settled before these too.
+    if (!outcome_judged(code) && code != TM_OPEN_DOCUMENT && code != TM_CANCEL_DOCUMENT)
+        return GATE_SEND;
+    toldByDrive = false;
     if (pending.code) {
         const Pending earlier = pending;
         DriveCounters now;

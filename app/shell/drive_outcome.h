@@ -56,15 +56,12 @@ bool outcome_judged(int code);
 // The judgement of a command from the readings before and after it.
 DriveOutcome outcome_judge(int code, const DriveCounters &before, const DriveCounters &now);
 
-// The commands before which a pending command is settled: the judged ones,
-// and opening and annulling a document (a new receipt is not the pending
-// close's receipt).
-bool outcome_settles_first(int code);
-
-// Before such a command goes: a pending command is settled first (its
-// outcome asked of the drive, in the wait the cashier may end; the outcome
-// told in a box unless this is the same operation), then, for a judged
-// command, the counters are read into before.
+// Before a command goes. Before a judged one, and before opening or
+// annulling a document (a new receipt is not the pending close's receipt),
+// a pending command is settled first (its outcome asked of the drive, in
+// the wait the cashier may end; the outcome told in a box unless this is
+// the same operation); then, for a judged command, the counters are read
+// into before. Any other command just goes.
 enum OutcomeGate {
     GATE_SEND,    // send the command
     GATE_DONE,    // the same operation, pending, was done by the drive: send nothing, it succeeded

@@ -119,13 +119,9 @@ int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms)
     // when its reply is of no use (drive_outcome.h).
     const bool judged = outcome_judged(code);
     DriveCounters before;
-    if (outcome_settles_first(code)) {
-        const OutcomeGate gate = outcome_before(ui, *cmd, before);
-        if (gate == GATE_DONE)
-            return 0;
-        if (gate == GATE_BLOCKED)
-            return SERVICE_NO_ANSWER;
-    }
+    const OutcomeGate gate = outcome_before(ui, *cmd, before);
+    if (gate != GATE_SEND)
+        return gate == GATE_DONE ? 0 : SERVICE_NO_ANSWER;
     if (ui && !hide_command_code()) {
         char text[64];
         str_format(text, sizeof text, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", code);

@@ -107,13 +107,9 @@ int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
     // when its reply is of no use (drive_outcome.h).
     const bool judged = outcome_judged(code);
     DriveCounters before;
-    if (outcome_settles_first(code)) {
-        const OutcomeGate gate = outcome_before(ui, *cmd, before);
-        if (gate == GATE_DONE)
-            return 0;
-        if (gate == GATE_BLOCKED)
-            return -1;
-    }
+    const OutcomeGate gate = outcome_before(ui, *cmd, before);
+    if (gate != GATE_SEND)
+        return gate == GATE_DONE ? 0 : -1;
     // Taken before the wait box goes up, so a failure leaves nothing on screen.
     uint8_t *reply = static_cast<uint8_t *>(malloc(kReplyMax));
     if (!reply)

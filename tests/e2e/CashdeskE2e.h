@@ -490,6 +490,29 @@ protected:
         return fields;
     }
 
+    // The registration wizard's pages, in order.
+    static const std::vector<std::string> &RegistrationPages()
+    {
+        static const std::vector<std::string> pages = {
+            "kkt_dlg_registration_1.xml",        "kkt_dlg_registration_2.xml", "kkt_dlg_registration_3.xml",
+            "kkt_dlg_registration_4.xml",        "kkt_dlg_registration_oper_inn.xml",
+            "kkt_dlg_registration_5.xml",        "kkt_dlg_registration_6.xml"};
+        return pages;
+    }
+    // The registration wizard's pages after the first, each accepted as it is.
+    void RegistrationPagesAfterTheFirst()
+    {
+        for (size_t i = 1; i < RegistrationPages().size(); ++i) {
+            WaitForm(RegistrationPages()[i]);
+            Key(KEY_ENTER);
+        }
+    }
+    void TypeDigits(const std::string &text)
+    {
+        for (char c : text)
+            Key(DigitKey(c));
+    }
+
     // A registration wizard's end: its last question answered OK, the
     // success box closed, the fiscal-drive menu back.
     void ConfirmRegistration()

@@ -384,35 +384,21 @@ TEST_F(Cashdesk, RegistrationOfANewDriveThenAReregistration)
     WaitForm("kkt_menu_fn.xml");
     size_t before = TakenCount();
     Choose("kkt_menu_fn.xml", "fn_reg");
-    const std::vector<std::string> pages = {"kkt_dlg_registration_1.xml",        "kkt_dlg_registration_2.xml",
-                                            "kkt_dlg_registration_3.xml",        "kkt_dlg_registration_4.xml",
-                                            "kkt_dlg_registration_oper_inn.xml", "kkt_dlg_registration_5.xml",
-                                            "kkt_dlg_registration_6.xml"};
-    auto digits = [&](const char *text) {
-        for (const char *c = text; *c; ++c)
-            Key(static_cast<uint16_t>(*c == '0' ? 11 : 2 + (*c - '1')));
-    };
-    // The pages after the first, each accepted as it is.
-    auto rest = [&]() {
-        for (size_t i = 1; i < pages.size(); ++i) {
-            WaitForm(pages[i]);
-            Key(KEY_ENTER);
-        }
-    };
+    const std::vector<std::string> &pages = RegistrationPages();
     Entry question = WaitBox(u8"ИТОГИ РЕГИСТРАЦИИ");
     EXPECT_EQ(question.Get("text"), u8"ПРОЧИТАТЬ ИТОГИ РЕГИСТРАЦИИ И ЗАПОЛНИТЬ ПОЛЯ РЕГИСТРАЦИИ?");
     Key(KEY_ENTER); // the new drive has none: the settings pre-fill
     WaitForm(pages[0], u8"РЕГИСТРАЦИЯ ККТ 1");
     Key(KEY_ENTER);
-    rest();
+    RegistrationPagesAfterTheFirst();
     Entry shortNumber = WaitBox(u8"ОШИБКА");
     EXPECT_EQ(shortNumber.Get("text"), u8"ВВЕДЕН НЕ КОРРЕКТНЫЙ РЕГИСТРАЦИОННЫЙ НОМЕР КАССЫ\n\nПОВТОРИТЕ ВВОД");
     Key(KEY_ENTER);
     WaitForm(pages[0]);
     Key(KEY_DOWN, 4); // to the number
-    digits("67");
+    TypeDigits("67");
     Key(KEY_ENTER);
-    rest();
+    RegistrationPagesAfterTheFirst();
     WaitBox(u8"ВНИМАНИЕ"); // the confirmation
     Key(KEY_ENTER);
     Entry refused = WaitBox(u8"ОШИБКА");
@@ -420,9 +406,9 @@ TEST_F(Cashdesk, RegistrationOfANewDriveThenAReregistration)
     Key(KEY_ENTER);
     WaitForm(pages[0]);
     Key(103, 3); // up to the user's INN
-    digits("9");
+    TypeDigits("9");
     Key(KEY_ENTER);
-    rest();
+    RegistrationPagesAfterTheFirst();
     ConfirmRegistration();
 
     std::vector<std::string> taken = Taken(before);

@@ -263,8 +263,9 @@ TEST_P(CashdeskLateReply, IsDecidedByTheDrive)
     EXPECT_EQ(std::count(taken.begin(), taken.end(), c.code), 1) << "not sent again";
     EXPECT_NE(driveState(dir + "/kktsim").find(c.state), std::string::npos) << driveState(dir + "/kktsim");
     for (const Entry &e : Trace()) {
-        if (e.Get("event") == "msgbox")
+        if (e.Get("event") == "msgbox") {
             EXPECT_EQ(e.Get("text").find(u8"ОТВЕТ НЕ ПОЛУЧЕН"), std::string::npos) << e.line;
+        }
     }
 }
 
@@ -296,41 +297,28 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     Choose("kkt_menu_main.xml", "fn");
     WaitForm("kkt_menu_fn.xml");
     Choose("kkt_menu_fn.xml", "fn_reg");
-    const std::vector<std::string> pages = {"kkt_dlg_registration_1.xml",        "kkt_dlg_registration_2.xml",
-                                            "kkt_dlg_registration_3.xml",        "kkt_dlg_registration_4.xml",
-                                            "kkt_dlg_registration_oper_inn.xml", "kkt_dlg_registration_5.xml",
-                                            "kkt_dlg_registration_6.xml"};
-    auto digits = [&](const char *text) {
-        for (const char *c = text; *c; ++c)
-            Key(DigitKey(*c));
-    };
-    auto rest = [&]() {
-        for (size_t i = 1; i < pages.size(); ++i) {
-            WaitForm(pages[i]);
-            Key(KEY_ENTER);
-        }
-    };
+    const std::vector<std::string> &pages = RegistrationPages();
     WaitBox(u8"ИТОГИ РЕГИСТРАЦИИ");
     Key(KEY_ENTER);
     WaitForm(pages[0]);
     Key(KEY_ENTER);
-    rest();
+    RegistrationPagesAfterTheFirst();
     WaitBox(u8"ОШИБКА"); // the registration number too short
     Key(KEY_ENTER);
     WaitForm(pages[0]);
     Key(KEY_DOWN, 4);
-    digits("67");
+    TypeDigits("67");
     Key(KEY_ENTER);
-    rest();
+    RegistrationPagesAfterTheFirst();
     WaitBox(u8"ВНИМАНИЕ"); // the confirmation
     Key(KEY_ENTER);
     WaitBox(u8"ОШИБКА"); // refused: the user's INN
     Key(KEY_ENTER);
     WaitForm(pages[0]);
     Key(KEY_UP, 3);
-    digits("9");
+    TypeDigits("9");
     Key(KEY_ENTER);
-    rest();
+    RegistrationPagesAfterTheFirst();
     WaitBox(u8"ВНИМАНИЕ");
     Key(KEY_ENTER);
     WaitForm("", u8"ПОДОЖДИТЕ");

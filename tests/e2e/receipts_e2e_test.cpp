@@ -147,6 +147,15 @@ protected:
     }
     using Cashdesk::Taken;
     std::string Paper() { return readFile(dir + "/kktsim/paper.txt"); }
+    // The sale was closed once and printed once, and nothing was annulled.
+    void ClosedOnce()
+    {
+        std::vector<std::string> codes = ReceiptCodes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), "14"), 1) << "the close is not sent again";
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), "17"), 0) << "nothing is annulled";
+        EXPECT_EQ(count(Paper(), u8"КАССОВЫЙ ЧЕК"), 1) << Paper();
+        EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
+    }
     void Done(const char *title)
     {
         Box(title, u8"ЧЕК УСПЕШНО ЗАВЕРШЕН!");
@@ -166,19 +175,10 @@ protected:
 TEST_F(Receipts, CloseOnAServiceKilledMidPrintEndsAsDone)
 {
     Open("receipt_fiscal", "fault 14 delay 600000\n");
-    Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml");
-    AddGoods();
-    At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
-    At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
-    At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
+    SaleToTheClose();
     ServiceDiesDuringThePrint("14", shippedScenario("registered") + "drive shift open 5\n");
     Done(u8"КАССОВЫЙ ЧЕК");
-
-    std::vector<std::string> codes = ReceiptCodes();
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), "14"), 1) << "the close is not sent again";
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), "17"), 0) << "nothing is annulled";
-    EXPECT_EQ(count(Paper(), u8"КАССОВЫЙ ЧЕК"), 1) << Paper();
-    EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
+    ClosedOnce();
 }
 
 struct UnreachableCase {
@@ -230,12 +230,7 @@ TEST_P(ReceiptsUnreachable, CloseOfUnknownOutcomeIsAskedAboutFirst)
         Key(KEY_ENTER);
     }
     Done(u8"КАССОВЫЙ ЧЕК");
-
-    std::vector<std::string> codes = ReceiptCodes();
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), "14"), 1) << "the close is not sent again";
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), "17"), 0) << "nothing is annulled";
-    EXPECT_EQ(count(Paper(), u8"КАССОВЫЙ ЧЕК"), 1) << Paper();
-    EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
+    ClosedOnce();
 }
 
 INSTANTIATE_TEST_SUITE_P(Controller, ReceiptsUnreachable,

@@ -248,6 +248,16 @@ protected:
         return out;
     }
 
+    // The boxes from a position, without the wait texts of running commands.
+    std::vector<std::string> Told(size_t from = 0)
+    {
+        std::vector<std::string> out;
+        for (const std::string &b : Boxes(from))
+            if (b.rfind(kWait, 0) != 0)
+                out.push_back(b);
+        return out;
+    }
+
     // The short commands (their character) and frame codes the stand-in
     // took, in order, from a position.
     std::vector<std::string> Taken(size_t from = 0)

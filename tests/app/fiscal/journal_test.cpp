@@ -198,10 +198,7 @@ TEST_F(JournalTest, ClearingAndParameters)
     CmdJournalParam(ui, "ПАРАМЕТРЫ");
     EndScript();
     EXPECT_EQ(Taken(taken), (std::vector<std::string>{"49", "85", "49"}));
-    std::vector<std::string> shown;
-    for (const std::string &b : Boxes(boxes))
-        if (b.rfind(kWait, 0) != 0)
-            shown.push_back(b);
+    std::vector<std::string> shown = Told(boxes);
     EXPECT_EQ(shown, (std::vector<std::string>{
                          u8"ПАРАМЕТРЫ|ПАРАМЕТРЫ ЖУРНАЛА:\n\nКОЛ-ВО СТРАНИЦ: 100\nОТКАЗАВШИХ БЛОКОВ: 2\n"
                          u8"ТЕКУЩАЯ СТРАНИЦА: 4\nСВОБОДНЫХ СТРАНИЦ: 96",

@@ -846,10 +846,7 @@ TEST_F(ReceiptTest, CloseWithoutAUsableReplyEndsAsTheDriveSays)
                      {{kList, {KEY_ENTER}}, {kReceiptPayment, {KEY_ENTER}}, {kClient, {KEY_ENTER}}}, wait, c.after}));
         CmdReceiptFiscal(ui, "КАССОВЫЙ ЧЕК");
         EndScript();
-        std::vector<std::string> shown;
-        for (const std::string &b : Boxes(boxes))
-            if (b.rfind(kWait, 0) != 0)
-                shown.push_back(b);
+        std::vector<std::string> shown = Told(boxes);
         EXPECT_EQ(shown, c.boxes);
         std::vector<std::string> codes = Taken(taken);
         EXPECT_EQ(count(codes, "14"), 1) << "the close is not sent again";
@@ -864,6 +861,7 @@ struct UnknownCloseCase {
     const char *what;
     const char *scenario;            // the first status question is answered, none after it
     std::vector<Step> next;          // once the drive answers again
+    bool annulAsked;                 // the cashier leaves the receipt
     int closes;                      // 0x14 taken
 };
 
@@ -879,11 +877,11 @@ TEST_F(ReceiptTest, ACloseOfUnknownOutcomeIsAskedAboutFirst)
                                 u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ";
     const UnknownCloseCase kCases[] = {
         {"OK again: closed by the drive", "fault 14 no-reply times 1\n",
-         {{kClient, {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}}, 1},
+         {{kClient, {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}}, false, 1},
         {"annulled: closed by the drive", "fault 14 no-reply times 1\n",
-         {{kClient, {KEY_CANCEL}}, {kReceiptTitle, {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}}, 1},
+         {{kClient, {KEY_CANCEL}}, {kReceiptTitle, {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}}, true, 1},
         {"OK again: the close never reached the drive", "fault 14 drop times 1\n",
-         {{kClient, {KEY_ENTER}}, {kWait, {}}, {kReceiptTitle, {KEY_ENTER}}}, 2},
+         {{kClient, {KEY_ENTER}}, {kWait, {}}, {kReceiptTitle, {KEY_ENTER}}}, false, 2},
     };
     for (const UnknownCloseCase &c : kCases) {
         SCOPED_TRACE(c.what);
@@ -898,11 +896,10 @@ TEST_F(ReceiptTest, ACloseOfUnknownOutcomeIsAskedAboutFirst)
                      c.next}));
         CmdReceiptFiscal(ui, "КАССОВЫЙ ЧЕК");
         EndScript();
-        std::vector<std::string> shown;
-        for (const std::string &b : Boxes(boxes))
-            if (b.rfind(kWait, 0) != 0 && b.rfind(kReceiptTitle + std::string(u8"|АННУЛИРОВАТЬ"), 0) != 0)
-                shown.push_back(b);
-        EXPECT_EQ(shown, (std::vector<std::string>{u8"ОШИБКА|Выполнение команды 14 прервано", unknown, done}));
+        std::vector<std::string> told = {u8"ОШИБКА|Выполнение команды 14 прервано", unknown, done};
+        if (c.annulAsked)
+            told.insert(told.end() - 1, u8"КАССОВЫЙ ЧЕК|АННУЛИРОВАТЬ ЧЕК?");
+        EXPECT_EQ(Told(boxes), told);
         std::vector<std::string> codes = Taken(taken);
         EXPECT_EQ(count(codes, "14"), c.closes);
         EXPECT_EQ(count(codes, "17"), 0) << "nothing annulled";

@@ -201,10 +201,7 @@ TEST_F(RegistrationTest, RegistrationWithoutItsReplyEndsAsTheDriveSays)
     std::vector<std::string> taken = Taken(from);
     EXPECT_EQ(std::count(taken.begin(), taken.end(), "04"), 1);
     EXPECT_EQ(sim->Drive().phase, 0x03);
-    std::vector<std::string> shown;
-    for (const std::string &b : Boxes(boxes))
-        if (b.rfind(kWait, 0) != 0)
-            shown.push_back(b);
+    std::vector<std::string> shown = Told(boxes);
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[shown.size() - 2], u8"ОШИБКА|Выполнение команды 04 прервано");
     EXPECT_EQ(shown.back(), std::string(kAttention) + u8"|РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");

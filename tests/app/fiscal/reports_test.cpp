@@ -60,10 +60,7 @@ protected:
     }
     std::vector<std::string> Shown(size_t from = 0)
     {
-        std::vector<std::string> out;
-        for (const std::string &b : Boxes(from))
-            if (b.rfind(kWait, 0) != 0)
-                out.push_back(b);
+        std::vector<std::string> out = Told(from);
         return out;
     }
     // The keys that check item n of a radio list that has the focus, then

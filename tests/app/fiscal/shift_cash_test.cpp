@@ -89,10 +89,7 @@ TEST_F(ShiftCashTest, CashiersDay)
     // deposit's and a withdrawal's with the money totals).
     EXPECT_EQ(Taken(), (std::vector<std::string>{"88", "29", "02", "29", "34", "32", "30", "1D", "30", "29", "34", "33",
                                                  "29", "34", "33", "29", "31"}));
-    std::vector<std::string> boxes;
-    for (const std::string &b : Boxes())
-        if (b.rfind(kWait, 0) != 0) // the wait texts of the runner
-            boxes.push_back(b);
+    std::vector<std::string> boxes = Told();
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0], drawerBox(u8"ВНЕСЕНИЕ", true, "0.00", "5.00"));
     EXPECT_EQ(boxes[1], u8"ВНИМАНИЕ|В ПРИНТЕРЕ НЕТ БУМАГИ\n\nУСТАНОВИТЕ НОВЫЙ РУЛОН И НАЖМИТЕ КНОПКУ ОК\n\n");
@@ -374,10 +371,7 @@ TEST_F(ShiftCashTest, AFailedSaveIsToldAfterTheDeposit)
     Script({{kToCash, Digits("500")}, {u8"ВНЕСЕНИЕ", {KEY_ENTER}}, {u8"ОШИБКА", {KEY_ENTER}}});
     CmdToCash(ui, "ВНЕСЕНИЕ");
     EndScript();
-    std::vector<std::string> shown;
-    for (const std::string &b : Boxes())
-        if (b.rfind(kWait, 0) != 0)
-            shown.push_back(b);
+    std::vector<std::string> shown = Told();
     EXPECT_EQ(shown, (std::vector<std::string>{drawerBox(u8"ВНЕСЕНИЕ", true, "0.00", "5.00"),
                                                  u8"ОШИБКА|НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml"}));
     EXPECT_EQ(Taken(), (std::vector<std::string>{"29", "34", "32"}));
@@ -409,10 +403,7 @@ TEST_F(ShiftCashTest, ClosingWithoutItsReplyLeavesTheShiftAsTheDriveSays)
         CmdCloseShift(ui, "ЗАКРЫТИЕ СМЕНЫ");
         EndScript();
         EXPECT_EQ(Taken(taken), (std::vector<std::string>{"29", "31", "29"}));
-        std::vector<std::string> shown;
-        for (const std::string &b : Boxes(boxes))
-            if (b.rfind(kWait, 0) != 0)
-                shown.push_back(b);
+        std::vector<std::string> shown = Told(boxes);
         EXPECT_EQ(shown, std::vector<std::string>{u8"ОШИБКА|Выполнение команды 31 прервано"});
         EXPECT_EQ(sim->Drive().shiftOpen, !c.closed);
         EXPECT_EQ((kfn_flags() & KFN_CUR_SHIFT_OPEN) != 0, !c.closed) << "the status line's shift";
@@ -465,10 +456,7 @@ TEST_F(ShiftCashTest, AReplyLaterThanTheWaitIsDecidedByTheDrive)
         Script(c.steps);
         c.run(ui);
         EndScript();
-        std::vector<std::string> shown;
-        for (const std::string &b : Boxes(boxes))
-            if (b.rfind(kWait, 0) != 0)
-                shown.push_back(b);
+        std::vector<std::string> shown = Told(boxes);
         EXPECT_EQ(shown, c.boxes);
         std::vector<std::string> codes = Taken(taken);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), c.code), 1) << "not sent again";
@@ -509,10 +497,7 @@ TEST_F(ShiftCashTest, ADepositOfUnknownOutcomeIsAskedAboutFirst)
         Script({{kToCash, Digits("100000")}, {kWait, {KEY_CANCEL}}, {u8"ВНИМАНИЕ", {KEY_ENTER}}});
         CmdToCash(ui, "ВНЕСЕНИЕ");
         EndScript();
-        std::vector<std::string> shown;
-        for (const std::string &b : Boxes(boxes))
-            if (b.rfind(kWait, 0) != 0)
-                shown.push_back(b);
+        std::vector<std::string> shown = Told(boxes);
         EXPECT_EQ(shown, std::vector<std::string>{unknown});
 
         sim->SetFault(0x29, kktsim::Fault());
@@ -523,10 +508,7 @@ TEST_F(ShiftCashTest, ADepositOfUnknownOutcomeIsAskedAboutFirst)
         Script(second);
         CmdToCash(ui, "ВНЕСЕНИЕ");
         EndScript();
-        shown.clear();
-        for (const std::string &b : Boxes(boxes))
-            if (b.rfind(kWait, 0) != 0)
-                shown.push_back(b);
+        shown = Told(boxes);
         EXPECT_EQ(shown, c.boxes);
         std::vector<std::string> codes = Taken(taken);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), "32"), c.deposits);

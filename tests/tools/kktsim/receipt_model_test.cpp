@@ -308,7 +308,7 @@ TEST_F(ReceiptModelTest, RefusalStatementsOfAScenario)
         {"fault 11 refuse 7E after x", false},
         {"fault 11 refuse 7E after 1 after 2", false},
         {"fault 11 refuse 7E times 0", false},
-        {"fault 11 delay 10 after 2", false},
+        {"fault 11 delay 10 after 2", true}, // every fault may let its first requests through
     };
     for (const auto &c : cases) {
         kktsim::Scenario s;
