@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 
 #include "conn_bringup.h"
@@ -21,6 +22,7 @@
 #include "message_box.h"
 #include "osal.h"
 #include "str_helpers.h"
+#include "vuIdleWait.h"
 #include "vuMenu.h"
 #include "vuUI.h"
 
@@ -30,6 +32,28 @@ std::atomic<int> bt_com_fd{-1};
 OsBtSecurityCallbacks bt_security_callbacks;
 OsBtPanCallbacks bt_pan_callbacks;
 OsBtBredrCallbacks bt_bredr_callbacks;
+
+namespace {
+
+std::mutex g_comLock;
+
+// Puts fd (-1 for none) in place of the serial device's descriptor and
+// closes the one it replaces, out of the UI thread's watch first.
+void replaceComFd(int fd)
+{
+    std::lock_guard<std::mutex> lock(g_comLock);
+    int old = bt_com_fd.exchange(fd);
+    if (old >= 0) {
+        vuUI::GetIdleWait().Unwatch(old);
+        close(old);
+    }
+}
+
+} // namespace
+
+BtComHold::BtComHold() { g_comLock.lock(); }
+
+BtComHold::~BtComHold() { g_comLock.unlock(); }
 
 namespace {
 
@@ -266,9 +290,7 @@ int bt_on_bredr_disconnect(void *record)
         memcpy(&bt_events.spp_disconnected, record, sizeof bt_events.spp_disconnected);
     bt_events.bt_connected.store(0);
     // Whoever takes the descriptor closes it: this thread or bt_com_close.
-    int fd = bt_com_fd.exchange(-1);
-    if (fd >= 0)
-        close(fd);
+    replaceComFd(-1);
     return 0;
 }
 
@@ -390,10 +412,8 @@ int bt_com_open()
         bt_lib.OsBREDRSPPDisconnect(handle);
         return fd;
     }
-    int old = bt_com_fd.exchange(fd);
-    if (old >= 0)
-        close(old);
     tty_set_raw(fd);
+    replaceComFd(fd);
     return 0;
 }
 
@@ -415,12 +435,7 @@ int bt_com_open_named(vuUI *ui)
     return bt_com_fd.load();
 }
 
-void bt_com_close_device()
-{
-    int fd = bt_com_fd.exchange(-1);
-    if (fd >= 0)
-        close(fd);
-}
+void bt_com_close_device() { replaceComFd(-1); }
 
 int bt_base_info(char *info, int size)
 {
@@ -452,9 +467,7 @@ int bt_com_close()
             bt_lib.OsBREDRSPPDisconnect(bt_events.spp_device.Connection);
         r = bt_lib.OsBluetoothClose();
     }
-    int fd = bt_com_fd.exchange(-1);
-    if (fd >= 0)
-        close(fd);
+    replaceComFd(-1);
     bt_events.bt_connected.store(0);
     return r;
 }

@@ -53,8 +53,21 @@ struct bt_event_state {
     OsBtSppDevice spp_device;           // the serial device's request
 };
 extern bt_event_state bt_events;
-// The open SPP serial device, -1 while closed.
+// The open SPP serial device, -1 while closed. Every thread that closes it
+// (the library's on the disconnected event among them) takes it out of the
+// UI thread's watch first, holding the lock a BtComHold holds.
 extern std::atomic<int> bt_com_fd;
+
+// While one lives, bt_com_fd is neither closed nor replaced: a use of the
+// descriptor that must not meet its closing (a read, a write, naming it to
+// the UI thread's watch) runs under it. Not recursive.
+class BtComHold {
+public:
+    BtComHold();
+    ~BtComHold();
+    BtComHold(const BtComHold &) = delete;
+    BtComHold &operator=(const BtComHold &) = delete;
+};
 
 // The callback tables handed to the library, filled by bt_callbacks_init
 // before main().

@@ -58,8 +58,10 @@ int link_send(const void *data, int len)
     case EXT_LINK_WIFI:
     case EXT_LINK_BT_PAN:
         return ext_client_socket < 0 ? -1 : link_sock_send(ext_client_socket, data, len);
-    case EXT_LINK_BT_SPP:
+    case EXT_LINK_BT_SPP: {
+        BtComHold serial;
         return link_fd_write(bt_com_fd.load(), data, len);
+    }
     default:
         return -1;
     }
@@ -73,8 +75,10 @@ int link_receive(void *buf, int max, int timeout_ms)
     case EXT_LINK_WIFI:
     case EXT_LINK_BT_PAN:
         return ext_client_socket < 0 ? -1 : link_sock_recv(ext_client_socket, buf, max, timeout_ms);
-    case EXT_LINK_BT_SPP:
+    case EXT_LINK_BT_SPP: {
+        BtComHold serial;
         return link_fd_read(bt_com_fd.load(), buf, max, timeout_ms);
+    }
     default:
         return -1;
     }

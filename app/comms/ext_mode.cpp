@@ -93,14 +93,7 @@ public:
         if (cmd.Command1D() > 0)
             ServiceExecute(cmd, 5000);
     }
-    void send_1d() override
-    {
-        TMCommand cmd;
-        if (cmd.Command1D() > 0) {
-            ::keep_awake();
-            ServiceSendFrame(cmd.FrameData(), int(cmd.FrameSize()));
-        }
-    }
+    int send_mark() override { return ServiceQueryVersionText(); }
     uint16_t work_modes() override { return kfn_work_modes(); }
     void set_work_modes(uint16_t value) override { kfn_set_work_modes(value); }
     int print_raw(const uint8_t *data, uint32_t len) override { return ServicePrintRaw(data, len, 10000); }
@@ -140,17 +133,26 @@ private:
 // The link's input ends the UI thread's pause at once, as a key does: the
 // relay's tick reads it in the pass that follows. Named anew after every
 // tick (a client comes and goes, the listener reopens) and taken out before
-// the mode closes the link, so no descriptor of it is waited on afterwards.
+// the mode closes the link, so no descriptor of it is waited on afterwards;
+// the Bluetooth serial device, which the library's thread may close, stays
+// open until it is named. While the relay takes no host bytes (a request
+// waits for the controller's answers to free its identifier) the link is
+// not named: its input would end every pause unread.
 // The controller's answer comes on a queue no descriptor tells of: while
 // the host awaits one, the pause is short, shortest while the answer is
 // most likely to come (most come within a few milliseconds).
 void watchLink()
 {
-    int fds[2];
-    int n = link_descriptors(fds, 2);
     vuIdleWait &pause = vuUI::GetIdleWait();
-    pause.Watch(fds, n);
-    const uint32_t age = relay_await_age(ext_relay_state, OsGetTickCount());
+    {
+        BtComHold serial;
+        int fds[2];
+        int n = ext_relay_state.waiting ? 0 : link_descriptors(fds, 2);
+        pause.Watch(fds, n);
+    }
+    // A request waiting for an identifier goes as soon as an answer frees
+    // one: the answers are taken at the shortest pace meanwhile.
+    const uint32_t age = ext_relay_state.waiting ? 0 : relay_await_age(ext_relay_state, OsGetTickCount());
     pause.Limit(age == kRelayNoAwait ? 0 : age < kReplySoonMs ? kReplySoonPollMs : kReplyPollMs);
 }
 
@@ -237,6 +239,41 @@ void tcpHousekeeping(vuForm *form)
 }
 
 bool isTcpKind() { return ext_link_is_tcp(ext_link_kind); }
+
+// Step B's read: the host's bytes into the relay, or the link's end or
+// failure. True when anything moved or was logged.
+bool readHost(vuForm *form, QueueEffects &fx)
+{
+    RelayState &st = ext_relay_state;
+    if (st.host_count > kRelayBufferSize - 1)
+        st.host_count = 0;
+    int r = link_receive(st.host_buffer + st.host_count, int(kRelayBufferSize - st.host_count), 0);
+    if (r > 0) {
+        g_linkFailed = false;
+        st.host_count += uint32_t(r);
+        st.bytes_from_host += uint32_t(r);
+        external_show_counters(form);
+        relay_consume(st, fx);
+        return true;
+    }
+    if (r == kLinkEnd && isTcpKind()) {
+        dropClient(form, "Отключен клиент", "left");
+        return true;
+    }
+    if (r < 0 && !g_linkFailed && (!isTcpKind() || ext_client_socket >= 0)) {
+        g_linkFailed = true;
+        external_log_line(form, "Сбой связи (%i)", r);
+        // A failed socket carries nothing more: its client is gone. On the
+        // serial links the host's unfinished frame goes with the failure.
+        if (isTcpKind())
+            dropClient(form, "Отключен клиент", "failed");
+        else
+            relay_end_client(st, fx);
+        return true;
+    }
+    return false;
+}
+
 
 } // namespace
 
@@ -404,7 +441,8 @@ int external_relay_tick(vuEvent *, intptr_t formAddress)
     int result = 0;
     g_logged = false;
 
-    // A: at most one controller reply to the host.
+    // A: at most one controller reply to the host; the version text
+    // answers the relay's mark between clients.
     static uint8_t reply[kRelayReplySize];
     uint8_t kind = 0;
     int n = ServiceReceive(&kind, reply, int(sizeof reply), 0);
@@ -412,33 +450,17 @@ int external_relay_tick(vuEvent *, intptr_t formAddress)
         relay_take_reply(st, fx, reply, uint32_t(n));
         external_show_counters(form);
         result = 2;
+    } else if (n >= 0 && kind == SERVICE_KIND_VERSION_TEXT) {
+        relay_take_mark(st);
     }
 
-    // B: host bytes to the controller.
-    if (st.host_count > kRelayBufferSize - 1)
-        st.host_count = 0;
-    int r = link_receive(st.host_buffer + st.host_count, int(kRelayBufferSize - st.host_count), 0);
-    if (r > 0) {
-        g_linkFailed = false;
-        st.host_count += uint32_t(r);
-        st.bytes_from_host += uint32_t(r);
-        external_show_counters(form);
-        result = 2;
+    // B: host bytes to the controller; a request that waits for answers
+    // to free its identifier goes first, and until it has gone no more
+    // bytes are read.
+    if (st.waiting)
         relay_consume(st, fx);
-    } else if (r == kLinkEnd && isTcpKind()) {
-        dropClient(form, "Отключен клиент", "left");
+    if (!st.waiting && readHost(form, fx))
         result = 2;
-    } else if (r < 0 && !g_linkFailed && (!isTcpKind() || ext_client_socket >= 0)) {
-        g_linkFailed = true;
-        external_log_line(form, "Сбой связи (%i)", r);
-        result = 2;
-        // A failed socket carries nothing more: its client is gone. On the
-        // serial links the host's unfinished frame goes with the failure.
-        if (isTcpKind())
-            dropClient(form, "Отключен клиент", "failed");
-        else
-            relay_end_client(st, fx);
-    }
 
     // C: the TCP kinds' sockets.
     if (isTcpKind())

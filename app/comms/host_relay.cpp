@@ -31,55 +31,187 @@ void drop_front(RelayState &s, uint32_t n)
     s.host_count -= n;
 }
 
-// Remembers a request the current client has at the controller; the
-// oldest goes when the list is full.
-void note_request(RelayState &s, RelayEffects &fx, int16_t code, int16_t id)
+// The four check sum characters of a frame of len bytes as a number (the
+// first pair the low byte); false when they are not upper-case hex, the
+// only form a check sum is ever right in.
+bool read_sum(const uint8_t *frame, uint32_t len, uint16_t *sum)
 {
-    if (s.in_flight_count >= kRelayInFlightMax) {
-        memmove(s.in_flight, s.in_flight + 1, sizeof s.in_flight[0] * (kRelayInFlightMax - 1));
-        s.in_flight_count = kRelayInFlightMax - 1;
-    }
-    s.in_flight[s.in_flight_count++] = RelayRequest{s.client, fx.now_ms(), code, id};
-}
-
-// Sends a request of the current client to the controller and remembers
-// it once it went.
-void send_request(RelayState &s, RelayEffects &fx, const uint8_t *data, uint32_t len, int16_t code, int16_t id)
-{
-    if (fx.send_frame(data, len) == 0)
-        note_request(s, fx, code, id);
-}
-
-// Takes the request a reply answers off the list: true when that request
-// came from a client that has gone. A reply that answers no remembered
-// request (or one that cannot be read) goes to the current client.
-bool answers_gone_client(RelayState &s, RelayEffects &fx, const uint8_t *reply, uint32_t n)
-{
-    const uint32_t now = fx.now_ms();
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < s.in_flight_count && i < kRelayInFlightMax; ++i)
-        if (now - s.in_flight[i].sent < kRelayInFlightMs)
-            s.in_flight[kept++] = s.in_flight[i];
-    s.in_flight_count = kept;
-
-    int code = kRelayShortRequest, id = -1;
-    if (n > 7) {
-        TMCommand cmd;
-        if (cmd.Accept(reply, n) < 1)
+    uint16_t value = 0;
+    const int shifts[] = {4, 0, 12, 8};
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = frame[len - 4 + uint32_t(i)];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
             return false;
-        code = cmd.CommandCode();
-        id = cmd.PacketId();
+        value = uint16_t(value | digit << shifts[i]);
     }
-    for (uint32_t i = 0; i < s.in_flight_count; ++i) {
-        const RelayRequest &r = s.in_flight[i];
-        if (r.code != code || (code != kRelayShortRequest && r.id != id))
+    *sum = value;
+    return true;
+}
+
+void write_sum(uint8_t *frame, uint32_t len, uint16_t sum)
+{
+    const uint8_t lo = uint8_t(sum & 0xFF), hi = uint8_t(sum >> 8);
+    frame[len - 4] = uint8_t(HexDigit(lo, 0));
+    frame[len - 3] = uint8_t(HexDigit(lo, 1));
+    frame[len - 2] = uint8_t(HexDigit(hi, 0));
+    frame[len - 1] = uint8_t(HexDigit(hi, 1));
+}
+
+// Puts value at offset at of a frame and moves its check sum (a plain sum
+// of the bytes) by as much: a right sum stays right and a wrong one stays
+// wrong, so the controller still refuses what the host sent damaged.
+void rewrite_byte(uint8_t *frame, uint32_t len, uint32_t at, uint8_t value)
+{
+    uint16_t sum = 0;
+    const bool readable = read_sum(frame, len, &sum);
+    const int delta = int(value) - int(frame[at]);
+    frame[at] = value;
+    if (readable)
+        write_sum(frame, len, uint16_t(sum + delta));
+}
+
+// A free identifier (its index) for a frame, searched for from the one
+// after the last given, so that each comes back as late as it can; when
+// none is free, the frame that has waited longest among the doubtful ones
+// and those that have waited kRelayInFlightMs gives up its own. -1: none
+// yet.
+int take_id(RelayState &s, RelayEffects &fx)
+{
+    for (uint32_t i = 0; i < kRelayIdCount; ++i) {
+        const uint32_t at = (s.next_id + i) % kRelayIdCount;
+        if (!s.frames[at].used) {
+            s.next_id = uint8_t((at + 1) % kRelayIdCount);
+            return int(at);
+        }
+    }
+    const uint32_t now = fx.now_ms();
+    int oldest = -1;
+    for (uint32_t i = 0; i < kRelayIdCount; ++i) {
+        const uint32_t age = now - s.frames[i].sent;
+        if ((age >= kRelayInFlightMs || s.frames[i].doubtful) && (oldest < 0 || age > now - s.frames[oldest].sent))
+            oldest = int(i);
+    }
+    if (oldest >= 0)
+        s.next_id = uint8_t((oldest + 1) % kRelayIdCount);
+    return oldest;
+}
+
+// Sends a frame (len bytes, its identifier at offset 5) under the
+// identifier at index and, once it went, remembers whose it is and what
+// answers it.
+void send_under(RelayState &s, RelayEffects &fx, int index, uint8_t *frame, uint32_t len, uint8_t code,
+                uint8_t host_code, uint32_t client)
+{
+    const uint8_t host_id = frame[5];
+    rewrite_byte(frame, len, 5, uint8_t(kRelayIdFirst + index));
+    RelayRequest &r = s.frames[index];
+    r.used = 0;
+    if (fx.send_frame(frame, len) == 0)
+        r = RelayRequest{client, fx.now_ms(), 1, code, host_code, host_id, 0};
+}
+
+// A place in the list of short commands; one that has waited
+// kRelayInFlightMs gives its own up when the list is full. False: none.
+bool short_room(RelayState &s, RelayEffects &fx)
+{
+    if (s.shorts_count < kRelayShortsMax)
+        return true;
+    if (fx.now_ms() - s.shorts[0].sent < kRelayInFlightMs)
+        return false;
+    memmove(s.shorts, s.shorts + 1, sizeof s.shorts[0] * (kRelayShortsMax - 1));
+    s.shorts_count = kRelayShortsMax - 1;
+    return true;
+}
+
+// Frames at the controller whose answers may have gone with an emptied
+// queue.
+void frames_doubtful(RelayState &s)
+{
+    for (RelayRequest &r : s.frames)
+        r.doubtful = r.used;
+}
+
+// The queue was emptied (raw print, the awaited 0x1D): the short commands
+// waiting there and the status bytes answering them went with it, and
+// perhaps the frames' answers.
+void queue_emptied(RelayState &s)
+{
+    s.shorts_count = 0;
+    frames_doubtful(s);
+}
+
+// Sends bytes to the host and counts them once they went.
+int to_host(RelayState &s, RelayEffects &fx, const uint8_t *data, uint32_t len)
+{
+    const int r = fx.send_host(data, len);
+    if (r == 0)
+        s.bytes_to_host += len;
+    return r;
+}
+
+// The command 0x1D the relay sends after raw print: under an identifier
+// of its own when one is free, so that its answer reaches no client.
+void send_own_1d(RelayState &s, RelayEffects &fx)
+{
+    TMCommand cmd;
+    if (cmd.Command1D() <= 0 || cmd.FrameSize() < 10)
+        return;
+    fx.keep_awake();
+    uint8_t frame[64];
+    const uint32_t len = cmd.FrameSize() < sizeof frame ? cmd.FrameSize() : 0;
+    if (len == 0)
+        return;
+    memcpy(frame, cmd.FrameData(), len);
+    const int index = take_id(s, fx);
+    if (index >= 0)
+        send_under(s, fx, index, frame, len, 0x1D, 0x1D, kRelayOwnClient);
+    else
+        fx.send_frame(frame, len);
+}
+
+// Takes the request a reply of n bytes answers off its list. Its client,
+// or kRelayOwnClient; *found false when it answers no request the relay
+// knows. A frame's answer gets the client's identifier (and, for the
+// stand-in 0x70, the code it asked for) back.
+uint32_t answered_client(RelayState &s, uint8_t *reply, uint32_t n, int code, bool *found)
+{
+    *found = false;
+    if (n > 7) {
+        if (code < 0 || reply[1] < kRelayIdFirst || reply[1] >= kRelayIdFirst + kRelayIdCount)
+            return 0;
+        RelayRequest &r = s.frames[reply[1] - kRelayIdFirst];
+        // The last frame answered may be answered again (the host's NAK
+        // asks for it); its identifier is not given anew meanwhile.
+        const bool again = !r.used && reply[1] == s.last_answered && r.client != kRelayOwnClient;
+        if ((!r.used && !again) || r.code != code)
+            return 0;
+        r.used = 0;
+        s.last_answered = reply[1];
+        *found = true;
+        if (r.client == s.client) {
+            if (r.host_code != r.code) {
+                char hex[2];
+                BytesToHex(&r.host_code, 1, hex);
+                rewrite_byte(reply, n, 2, uint8_t(hex[0]));
+                rewrite_byte(reply, n, 3, uint8_t(hex[1]));
+            }
+            rewrite_byte(reply, n, 1, r.host_id);
+        }
+        return r.client;
+    }
+    // A status byte answers the oldest short command: the controller
+    // answers them in turn.
+    for (uint32_t i = 0; i < s.shorts_count; ++i) {
+        if (s.shorts[i].mark)
             continue;
-        const bool gone = r.client != s.client;
-        memmove(s.in_flight + i, s.in_flight + i + 1, sizeof s.in_flight[0] * (s.in_flight_count - i - 1));
-        --s.in_flight_count;
-        return gone;
+        const uint32_t client = s.shorts[i].client;
+        memmove(s.shorts + i, s.shorts + i + 1, sizeof s.shorts[0] * (s.shorts_count - i - 1));
+        --s.shorts_count;
+        *found = true;
+        return client;
     }
-    return false;
+    return 0;
 }
 
 // Puts the hex of code into the held reply's result characters (bytes 13
@@ -112,7 +244,7 @@ bool take_raster(RelayState &s, RelayEffects &fx)
             written = int(want);
         if (size + uint32_t(written) >= total) {
             if (s.held_reply_len > 7)
-                fx.send_host(s.held_reply, s.held_reply_len);
+                to_host(s, fx, s.held_reply, s.held_reply_len);
             s.held_reply_len = 0;
             fx.graph_done(s.graph_width, s.graph_height);
             logf(fx, "Уст. граф.заголовок %ux%u", 8u * s.graph_width, 8u * s.graph_height);
@@ -124,7 +256,7 @@ bool take_raster(RelayState &s, RelayEffects &fx)
     logf(fx, "Сбой %i граф.заголовок", written);
     if (s.held_reply_len > 15) {
         mark_held_reply(s, 0x02);
-        fx.send_host(s.held_reply, s.held_reply_len);
+        to_host(s, fx, s.held_reply, s.held_reply_len);
     }
     s.held_reply_len = 0;
     s.graph_width = s.graph_height = 0;
@@ -132,18 +264,28 @@ bool take_raster(RelayState &s, RelayEffects &fx)
 }
 
 // A whole frame of len bytes at the buffer's front, its password checked.
-void take_frame(RelayState &s, RelayEffects &fx, uint32_t len)
+// False: it waits for a free identifier.
+bool take_frame(RelayState &s, RelayEffects &fx, uint32_t len)
 {
-    const uint8_t *frame = s.host_buffer;
+    uint8_t *frame = s.host_buffer;
     uint8_t code = 0;
     // A frame too short to carry its code counts as code 0; the controller
-    // rejects it.
+    // rejects it. One too short to carry an identifier, a code and its end
+    // goes as it is, and what answers it goes to the client there.
     if (len >= 8)
         HexToBytes(reinterpret_cast<const char *>(frame + 6), 2, &code);
+    const bool whole = len >= 13;
+    const int index = whole ? take_id(s, fx) : -1;
+    if (whole && index < 0) {
+        s.waiting = 1;
+        return false;
+    }
     s.last_host_command = code;
     logf(fx, "Норм. команда: %02X", code);
-    if (code == 0x70 && (fx.work_modes() & 0x10))
+    if (code == 0x70 && (fx.work_modes() & 0x10)) {
         fx.execute_1d();
+        queue_emptied(s);
+    }
     if (code == 0x4F) {
         TMCommand cmd;
         if (cmd.Accept(frame, len) > 0) {
@@ -160,19 +302,26 @@ void take_frame(RelayState &s, RelayEffects &fx, uint32_t len)
         req[9] = kEtx;
         relay_rebuild_sum(req, 14);
         fx.keep_awake();
-        send_request(s, fx, req, 14, 0x70, frame[5]);
+        if (whole)
+            send_under(s, fx, index, req, 14, 0x70, 0x4F, s.client);
+        else
+            fx.send_frame(req, 14);
         s.held_reply_len = 0;
         fx.graph_delete();
     } else {
-        fx.keep_awake();
-        send_request(s, fx, frame, len, code, frame[5]);
         if (code == 0x4C) {
             TMCommand cmd;
             if (cmd.Accept(frame, len) > 0)
                 s.pending_work_modes = cmd.FieldWord(1);
         }
+        fx.keep_awake();
+        if (whole)
+            send_under(s, fx, index, frame, len, code, code, s.client);
+        else
+            fx.send_frame(frame, len);
     }
     drop_front(s, len);
+    return true;
 }
 
 // Raw print data while the host's last command is 0x70. False = wait.
@@ -191,27 +340,27 @@ bool take_raw(RelayState &s, RelayEffects &fx)
     if (found) {
         if (j > 0) {
             int r = fx.print_raw(s.host_buffer, j);
+            queue_emptied(s);
             if (s.held_reply_len) {
                 int32_t state = 0, error = 0;
                 fx.last_status(&state, &error);
                 if (state || error)
                     mark_held_reply(s, state == 2 ? 0x19 : 0x28);
-                fx.send_host(s.held_reply, s.held_reply_len);
+                to_host(s, fx, s.held_reply, s.held_reply_len);
                 s.held_reply_len = 0;
             }
             if (r)
                 logf(fx, "Ошибка печати: %i", r);
         }
         drop_front(s, j + 2);
-        if (!(fx.work_modes() & 0x10)) {
-            fx.keep_awake();
-            fx.send_1d();
-        }
+        if (!(fx.work_modes() & 0x10))
+            send_own_1d(s, fx);
         return true;
     }
     if (s.host_count == kRelayBufferSize) {
         uint32_t n = s.host_buffer[kRelayBufferSize - 1] == kEsc ? kRelayBufferSize - 1 : kRelayBufferSize;
         int r = fx.print_raw(s.host_buffer, n);
+        queue_emptied(s);
         if (r)
             logf(fx, "Ошибка печати: %i", r);
         drop_front(s, n);
@@ -228,7 +377,9 @@ void relay_reset(RelayState &s)
     s.held_reply_len = 0;
     s.graph_width = s.graph_height = 0;
     s.bytes_from_host = s.bytes_to_host = 0;
-    s.in_flight_count = 0;
+    s.waiting = 0;
+    queue_emptied(s);
+    ++s.client;
 }
 
 void relay_end_client(RelayState &s, RelayEffects &fx)
@@ -239,6 +390,19 @@ void relay_end_client(RelayState &s, RelayEffects &fx)
     s.last_host_command = 0;
     s.held_reply_len = 0;
     s.graph_width = s.graph_height = 0;
+    s.waiting = 0;
+    bool unanswered = false;
+    for (uint32_t i = 0; i < s.shorts_count; ++i)
+        unanswered |= !s.shorts[i].mark && s.shorts[i].client == s.client;
+    // Every request in the list now is a gone client's: when it is full,
+    // the oldest makes room for the mark.
+    if (unanswered && fx.send_mark() == 0) {
+        if (s.shorts_count >= kRelayShortsMax) {
+            memmove(s.shorts, s.shorts + 1, sizeof s.shorts[0] * (kRelayShortsMax - 1));
+            s.shorts_count = kRelayShortsMax - 1;
+        }
+        s.shorts[s.shorts_count++] = RelayShort{s.client, fx.now_ms(), 1};
+    }
     ++s.client;
 }
 
@@ -256,26 +420,17 @@ int frame_command_code(const uint8_t *frame, uint32_t len)
 
 void relay_rebuild_sum(uint8_t *frame, uint32_t len)
 {
-    if (len < 4)
-        return;
-    uint16_t sum = FrameSum16(frame, len - 4);
-    uint8_t lo = uint8_t(sum & 0xFF), hi = uint8_t(sum >> 8);
-    frame[len - 4] = uint8_t(HexDigit(lo, 0));
-    frame[len - 3] = uint8_t(HexDigit(lo, 1));
-    frame[len - 2] = uint8_t(HexDigit(hi, 0));
-    frame[len - 1] = uint8_t(HexDigit(hi, 1));
+    if (len >= 4)
+        write_sum(frame, len, FrameSum16(frame, len - 4));
 }
 
 void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t n)
 {
     if (!reply || n == 0)
         return;
-    s.bytes_to_host += n;
     int code = -1;
     if (n > 7) {
         code = frame_command_code(reply, n);
-        if (code == 0x1D && s.last_host_command != 0x1D)
-            return;
         // The controller took the work modes whoever asked for them.
         if (code == 0x4C) {
             TMCommand cmd;
@@ -283,21 +438,16 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
                 fx.set_work_modes(s.pending_work_modes);
         }
     }
-    if (answers_gone_client(s, fx, reply, n))
+    bool found = false;
+    const uint32_t client = answered_client(s, reply, n, code, &found);
+    if (!found || client != s.client)
         return;
-    if (n > 7) {
-        if (code == 0x70) {
-            if (s.last_host_command == 0x4F) {
-                reply[2] = '4';
-                reply[3] = 'F';
-                relay_rebuild_sum(reply, n);
-            }
-            uint32_t keep = n < kRelayReplySize ? n : kRelayReplySize;
-            memcpy(s.held_reply, reply, keep);
-            s.held_reply_len = keep;
-        }
+    if (code == 0x70) {
+        uint32_t keep = n < kRelayReplySize ? n : kRelayReplySize;
+        memcpy(s.held_reply, reply, keep);
+        s.held_reply_len = keep;
     }
-    int r = fx.send_host(reply, n);
+    int r = to_host(s, fx, reply, n);
     if (r)
         logf(fx, "Сбой %i ответа на команду %02X [%uбайт]", r, code < 0 ? reply[0] : unsigned(code), n);
     else if (n < 8)
@@ -306,14 +456,31 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
         logf(fx, "Ответ на команду %02X [%uбайт]", unsigned(code), n);
 }
 
+void relay_take_mark(RelayState &s)
+{
+    for (uint32_t i = 0; i < s.shorts_count; ++i) {
+        if (!s.shorts[i].mark)
+            continue;
+        memmove(s.shorts, s.shorts + i + 1, sizeof s.shorts[0] * (s.shorts_count - i - 1));
+        s.shorts_count -= i + 1;
+        return;
+    }
+}
+
 uint32_t relay_await_age(const RelayState &s, uint32_t now)
 {
     uint32_t youngest = kRelayNoAwait;
-    for (uint32_t i = 0; i < s.in_flight_count && i < kRelayInFlightMax; ++i) {
-        const uint32_t age = now - s.in_flight[i].sent;
-        if (s.in_flight[i].client == s.client && age < kRelayAwaitMs && age < youngest)
+    auto consider = [&](uint32_t client, uint32_t sent) {
+        const uint32_t age = now - sent;
+        if (client == s.client && age < kRelayAwaitMs && age < youngest)
             youngest = age;
-    }
+    };
+    for (const RelayRequest &r : s.frames)
+        if (r.used)
+            consider(r.client, r.sent);
+    for (uint32_t i = 0; i < s.shorts_count && i < kRelayShortsMax; ++i)
+        if (!s.shorts[i].mark)
+            consider(s.shorts[i].client, s.shorts[i].sent);
     return youngest;
 }
 
@@ -337,6 +504,7 @@ void relay_consume(RelayState &s, RelayEffects &fx)
 {
     if (s.host_count > kRelayBufferSize)
         s.host_count = kRelayBufferSize;
+    s.waiting = 0;
     while (s.host_count > 0) {
         const uint8_t *b = s.host_buffer;
         if (take_raster(s, fx))
@@ -352,8 +520,13 @@ void relay_consume(RelayState &s, RelayEffects &fx)
         if (b[0] == kDle) {
             if (s.host_count < 2)
                 return;
+            if (!short_room(s, fx)) {
+                s.waiting = 1;
+                return;
+            }
             fx.keep_awake();
-            send_request(s, fx, b, 2, kRelayShortRequest, -1);
+            if (fx.send_frame(b, 2) == 0)
+                s.shorts[s.shorts_count++] = RelayShort{s.client, fx.now_ms(), 0};
             logf(fx, "Кор. команда: %02X%02X", b[0], b[1]);
             s.last_host_command = uint16_t(b[0] << 8 | b[1]);
             drop_front(s, 2);
@@ -375,7 +548,8 @@ void relay_consume(RelayState &s, RelayEffects &fx)
                 ++etx;
             if (etx >= s.host_count || etx + 5 > s.host_count)
                 return;
-            take_frame(s, fx, etx + 5);
+            if (!take_frame(s, fx, etx + 5))
+                return;
             continue;
         }
         if (s.last_host_command == 0x70) {

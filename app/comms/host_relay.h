@@ -11,9 +11,18 @@
 enum : uint32_t {
     kRelayBufferSize = 4096, // host bytes not yet consumed
     kRelayReplySize = 4096,  // one whole queue message
-    kRelayInFlightMax = 16,  // requests remembered until answered
-    // A request unanswered this long claims no reply any more: the longest
-    // wait the program itself allows a controller command.
+    // Frames at the controller carry packet identifiers of the relay's own
+    // (the registrar's range), one per frame awaiting its answer; the
+    // host's own goes back into the answer.
+    kRelayIdFirst = 0x20,
+    kRelayIdCount = 0x60,
+    // Short commands (and the relay's marks between clients) at the
+    // controller, oldest first.
+    kRelayShortsMax = 64,
+    // A frame unanswered this long (or doubtful, see RelayRequest) gives up
+    // its identifier when no other is free: the longest wait the program
+    // itself allows a controller command. Until then it holds it, however
+    // long.
     kRelayInFlightMs = 180000,
     // A request younger than this is awaited at the queue layer's pace.
     kRelayAwaitMs = 10000,
@@ -23,16 +32,33 @@ enum : uint16_t {
     kRelayHostNak = 0x1500, // last_host_command after a NAK
 };
 
-// A request at the controller: whose it is and what answers it (a frame of
-// its code and packet identifier, or for a short command one status byte).
+// The relay's own requests (the 0x1D after raw print): their answers reach
+// no client.
+enum : uint32_t { kRelayOwnClient = 0xFFFFFFFFu };
+
+// A frame at the controller under one of the relay's identifiers.
 struct RelayRequest {
-    uint32_t client; // the client that sent it
-    uint32_t sent;   // when, in ms
-    int16_t code;    // the frame's command code, kRelayShortRequest for a short command
-    int16_t id;      // the frame's packet identifier
+    uint32_t client;   // the client that sent it, or kRelayOwnClient
+    uint32_t sent;     // when, in ms
+    uint8_t used;      // 1 while its answer is awaited
+    uint8_t code;      // the command code the answer carries
+    uint8_t host_code; // the code the client asked for (0x4F for its stand-in 0x70)
+    uint8_t host_id;   // the client's packet identifier
+    // The queue was emptied after it went (raw print, the awaited 0x1D,
+    // the commands of the screens between two sessions of the mode): its
+    // answer may never come. It keeps its identifier until one is needed.
+    uint8_t doubtful;
 };
 
-enum : int16_t { kRelayShortRequest = -1 };
+// A short command at the controller (its answer is one status byte, which
+// names nothing), or a mark the relay put behind a gone client's short
+// commands: the controller answers in turn, so once the mark's answer is
+// in, those before it that are still unanswered will never be.
+struct RelayShort {
+    uint32_t client;
+    uint32_t sent;
+    uint8_t mark; // 1: the relay's mark, answered by the version text
+};
 
 struct RelayState {
     uint8_t host_buffer[kRelayBufferSize];
@@ -44,15 +70,23 @@ struct RelayState {
     uint8_t graph_width;         // raster bytes per row
     uint8_t graph_height;        // raster height in units of 8 rows
     uint32_t bytes_from_host;
-    uint32_t bytes_to_host;
+    uint32_t bytes_to_host;      // bytes the host was sent
     uint32_t client;             // the current client's number
-    RelayRequest in_flight[kRelayInFlightMax]; // oldest first
-    uint32_t in_flight_count;
+    RelayRequest frames[kRelayIdCount]; // by identifier - kRelayIdFirst
+    uint8_t next_id;             // where the search for a free one starts
+    uint8_t last_answered;       // the identifier of the last frame answered
+    RelayShort shorts[kRelayShortsMax]; // oldest first
+    uint32_t shorts_count;
+    // The request at the buffer's front waits for a free identifier or
+    // place: the relay reads no more host bytes until it has gone.
+    uint8_t waiting;
 };
 
 // Zeroes the counters, the last command, the buffer count, the held reply
-// and the raster size (what the dialog resets when it starts), and forgets
-// the requests at the controller.
+// and the raster size (what the dialog resets when it starts). Frames of an
+// earlier session still at the controller keep their identifiers while
+// others are free, so their late answers reach nobody; its short commands
+// are forgotten.
 void relay_reset(RelayState &state);
 
 class RelayEffects;
@@ -61,7 +95,8 @@ class RelayEffects;
 // unfinished frame, its last command, the reply held for it, a raster
 // under way and its partial file) is dropped, so the next client starts
 // clean, and the replies to its requests still at the controller will
-// reach nobody. The counters and the work modes asked for stay.
+// reach nobody (behind its short commands still unanswered goes a mark,
+// see RelayShort). The counters and the work modes asked for stay.
 void relay_end_client(RelayState &state, RelayEffects &fx);
 
 // What the rules ask of the world. Results are the callee's, as stated.
@@ -71,13 +106,16 @@ public:
     virtual void keep_awake() {}
     // Request frame or short command to the controller (ServiceSendFrame).
     virtual int send_frame(const uint8_t *data, uint32_t len) = 0;
-    // Command 0x1D run and awaited (5000 ms); its outcome is not looked at.
+    // Command 0x1D run and awaited (5000 ms) after the queue is emptied;
+    // its outcome is not looked at.
     virtual void execute_1d() = 0;
-    // Command 0x1D sent without awaiting its reply.
-    virtual void send_1d() = 0;
+    // The mark behind a gone client's short commands: a query of the
+    // version text, which changes nothing (ServiceQueryVersionText).
+    virtual int send_mark() = 0;
     virtual uint16_t work_modes() = 0;
     virtual void set_work_modes(uint16_t value) = 0;
-    // Raw print (10000 ms): 0 printed, else the failure.
+    // Raw print (10000 ms): 0 printed, else the failure. Like execute_1d
+    // it first empties the queue.
     virtual int print_raw(const uint8_t *data, uint32_t len) = 0;
     // The first two words of the last status block.
     virtual void last_status(int32_t *printer_state, int32_t *print_error) = 0;
@@ -104,12 +142,20 @@ int frame_command_code(const uint8_t *frame, uint32_t len);
 // (len >= 4).
 void relay_rebuild_sum(uint8_t *frame, uint32_t len);
 
-// One controller reply of n bytes (n > 0) on its way to the host: counts
-// it, drops a 0x1D the relay asked for itself, takes the host's work modes
-// on a good 0x4C, drops the answer to a request of a client that has gone,
-// rewrites and holds a 0x70, sends and logs. The buffer may be rewritten in
+// One controller reply of n bytes (n > 0) on its way to the host: takes
+// the host's work modes on a good 0x4C, finds the request it answers (a
+// frame by its identifier and code, the last frame answered again, a
+// status byte by the order of the short commands); the answer to a
+// request of a client that has gone, of the relay itself, or of none the
+// relay passed on (the program's own, late; a reply that cannot be read)
+// reaches nobody. Otherwise it puts the client's identifier back, holds a
+// 0x70, sends, counts what went and logs. The buffer may be rewritten in
 // place.
 void relay_take_reply(RelayState &state, RelayEffects &fx, uint8_t *reply, uint32_t n);
+
+// The answer to a mark came: the short commands before it that are still
+// unanswered never will be.
+void relay_take_mark(RelayState &state);
 
 // How long ago (ms) the current client sent its youngest request that
 // still awaits its answer; kRelayNoAwait when none younger than
@@ -121,8 +167,9 @@ enum : uint32_t { kRelayNoAwait = 0xFFFFFFFFu };
 // many went in. For callers that do not read into the buffer directly.
 uint32_t relay_append(RelayState &state, const uint8_t *data, uint32_t n);
 
-// Consumes the buffer from its front by the rules until it is empty or a
-// rule waits for more bytes.
+// Consumes the buffer from its front by the rules until it is empty, a
+// rule waits for more bytes, or a request waits for an identifier or a
+// place (state.waiting) until answers free one.
 void relay_consume(RelayState &state, RelayEffects &fx);
 
 #endif

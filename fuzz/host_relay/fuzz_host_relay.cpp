@@ -2,8 +2,8 @@
 // with controller replies in between. Input: a 4-byte preamble (starting
 // command, work modes, write limit, a flag set), then chunks of one length
 // byte and its data; a length byte with the top bit set makes the chunk a
-// controller reply instead, an empty host chunk ends the client (the next
-// one starts clean).
+// controller reply instead (an empty one the answer to the relay's mark),
+// an empty host chunk ends the client (the next one starts clean).
 #include "host_relay.h"
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct Sink : RelayEffects {
         return 0;
     }
     void execute_1d() override {}
-    void send_1d() override {}
+    int send_mark() override { return 0; }
     uint16_t work_modes() override { return modes; }
     void set_work_modes(uint16_t v) override { modes = v; }
     int print_raw(const uint8_t *d, uint32_t n) override
@@ -108,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 chunk.resize(kRelayReplySize);
             if (!chunk.empty())
                 relay_take_reply(st, fx, chunk.data(), uint32_t(chunk.size()));
+            else
+                relay_take_mark(st);
         } else if (chunk.empty()) {
             relay_end_client(st, fx);
             if (st.host_count || st.held_reply_len || st.graph_width || st.graph_height || st.last_host_command)
@@ -119,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             relay_consume(st, fx);
         }
         if (st.host_count > kRelayBufferSize || st.held_reply_len > kRelayReplySize ||
-            st.in_flight_count > kRelayInFlightMax)
+            st.shorts_count > kRelayShortsMax || st.next_id >= kRelayIdCount)
             abort();
     }
     return 0;

@@ -70,6 +70,16 @@ void vuIdleWait::Watch(const int *fds, int count)
             watched[watchedCount++] = fds[i];
 }
 
+void vuIdleWait::Unwatch(int fd)
+{
+    std::lock_guard<std::mutex> lock(watchLock);
+    int kept = 0;
+    for (int i = 0; i < watchedCount; ++i)
+        if (watched[i] != fd)
+            watched[kept++] = watched[i];
+    watchedCount = kept;
+}
+
 void vuIdleWait::Limit(uint32_t ms) { limitMs.store(ms); }
 
 vuIdleWait::Result vuIdleWait::Wait(uint32_t ms, const int *devices, int count)
@@ -87,6 +97,7 @@ vuIdleWait::Result vuIdleWait::Wait(uint32_t ms, const int *devices, int count)
     for (int i = 0; devices && i < count && i < kMaxDevices; ++i)
         if (devices[i] >= 0)
             set[n++] = {devices[i], POLLIN, 0};
+    const int firstWatched = n;
     {
         std::lock_guard<std::mutex> lock(watchLock);
         for (int i = 0; i < watchedCount; ++i)
@@ -115,11 +126,16 @@ vuIdleWait::Result vuIdleWait::Wait(uint32_t ms, const int *devices, int count)
         if (first && (set[0].revents & (POLLERR | POLLNVAL)))
             set[0].fd = -1; // the wake is gone: time and input still end the wait
         for (int i = first; i < n; ++i) {
-            if (set[i].revents & POLLIN)
+            const short ended = set[i].revents & (POLLHUP | POLLERR | POLLNVAL);
+            // A watched link that hung up or failed may report input too,
+            // and would again at once: it ends nothing. A device's last
+            // records before its writer left are still input.
+            if (set[i].revents & POLLIN && !(ended && i >= firstWatched))
                 return Input;
             // Nothing to read and it would say so again at once: a device
-            // without a writer (or a bad descriptor) waits no more this time.
-            if (set[i].revents & (POLLHUP | POLLERR | POLLNVAL))
+            // without a writer, a link that ended (or a bad descriptor)
+            // waits no more this time.
+            if (ended)
                 set[i].fd = -1;
         }
     }

@@ -12,6 +12,11 @@
 // Beside the devices, an application may name descriptors of its own whose
 // input its pass reads (a link it relays, say): Watch replaces them, and
 // they end the waits that start from then on like the devices' input does.
+// A watched link that has hung up, failed or ended (a tty whose other side
+// closed reports input, error and hang-up at once, for ever) ends no wait:
+// it is left out of each wait that finds it so, as long as it is named, so
+// the UI thread rests as it does with nothing watched; its pass still
+// reads it at the pace of the passes and finds the failure there.
 // Limit shortens the waits while the application expects something it
 // cannot wait on.
 #ifndef VU_IDLE_WAIT_H
@@ -54,6 +59,9 @@ public:
     // first, so that its number, given anew, is not waited on.
     void Watch(const int *fds, int count);
     enum { MaxWatched = 4 };
+    // Any thread: takes one descriptor out of the watch (the others stay),
+    // before its closing.
+    void Unwatch(int fd);
     // Any thread: the waits that start from now on last at most ms (0: as
     // long as each is asked to), for a pass that must soon look again at
     // something no descriptor tells of (an answer on a message queue).

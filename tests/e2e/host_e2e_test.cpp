@@ -4,6 +4,7 @@
 #include "CashdeskE2e.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "JsonLines.h"
 #include "osal.h"
@@ -155,6 +156,179 @@ protected:
         return spawn(dir, {HOSTSIM_PATH, "--tcp", "127.0.0.1:4000", "--journal", dir + "/" + name + ".jsonl",
                            "--script", dir + "/" + name + ".script", "--timeout", "20000"});
     }
+    // cashdesk's processor time so far (all its threads), in clock ticks.
+    long CpuTicks()
+    {
+        std::string stat = readFile("/proc/" + std::to_string(cashdesk) + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            return -1;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                utime = std::stol(field);
+            if (i == 15)
+                stime = std::stol(field);
+        }
+        return utime + stime;
+    }
+    // The share of one core cashdesk spends over a few seconds: processor
+    // time, not a wait for anything, so a loaded machine gives the same.
+    double CpuShareOverSeconds(int seconds)
+    {
+        const long before = CpuTicks();
+        timespec start, end;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        sleep(unsigned(seconds));
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        const long after = CpuTicks();
+        const double wall = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+        return double(after - before) / double(sysconf(_SC_CLK_TCK)) / wall;
+    }
+    // A PC of its own: over TCP to the dialog's port, or over the USB
+    // port's pty.
+    pid_t Pc(const std::string &name, bool pty, const std::string &script)
+    {
+        std::ofstream(dir + "/" + name + ".script") << script;
+        std::vector<std::string> args = {HOSTSIM_PATH, "--journal", dir + "/" + name + ".jsonl", "--script",
+                                         dir + "/" + name + ".script", "--timeout", std::to_string(testtime::Ms(20000))};
+        if (pty) {
+            args.push_back("--pty");
+            args.push_back(root + "/data/osal/port11");
+        } else {
+            args.push_back("--tcp");
+            args.push_back("127.0.0.1:4000");
+        }
+        return spawn(dir, args);
+    }
+    int WaitPc(pid_t pc)
+    {
+        long end = testtime::Deadline(60000);
+        int status = 0;
+        while (waitpid(pc, &status, WNOHANG) == 0) {
+            if (nowMs() > end) {
+                ADD_FAILURE() << "hostsim did not finish";
+                kill(pc, SIGTERM);
+                waitpid(pc, &status, 0);
+                return -1;
+            }
+            pause10ms();
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // A PC's requests and the answers it took, each as its packet
+    // identifier, or the short command's character and the status byte
+    // (negated), in the order of its journal.
+    void Exchanged(const std::string &name, std::vector<int> *asked, std::vector<int> *answered)
+    {
+        for (const jsonl::Json &e : jsonl::ReadLines(dir + "/" + name + ".jsonl")) {
+            const std::string hex = jsonl::Text(e, "hex"), way = jsonl::Text(e, "dir");
+            auto byte = [&](size_t at) { return hex.size() >= 2 * at + 2 ? std::stoi(hex.substr(2 * at, 2), nullptr, 16) : -1; };
+            if (way == "out" && byte(0) == 0x02)
+                asked->push_back(byte(5));
+            else if (way == "out" && byte(0) == 0x10)
+                asked->push_back(-byte(1));
+            else if (way == "in" && byte(0) == 0x02)
+                answered->push_back(byte(1));
+            else if (way == "in")
+                answered->push_back(-byte(0));
+        }
+    }
+    // Bytes the USB port took from the PC so far (the OS stand-in's log).
+    long PortReceived()
+    {
+        std::istringstream events(readFile(root + "/data/osal/events.log"));
+        long total = 0;
+        for (std::string line; std::getline(events, line);) {
+            size_t at = line.find("port recv 11: ");
+            if (at != std::string::npos)
+                total += std::stol(line.substr(at + 14));
+        }
+        return total;
+    }
+    // The service menu, from which the cashier enters the mode again and
+    // again (it keeps its selection).
+    void ToServiceMenu()
+    {
+        WaitForm("kkt_menu_main.xml");
+        Choose("kkt_menu_main.xml", "service");
+        WaitForm("kkt_menu_service.xml");
+    }
+    void EnterMode(int row)
+    {
+        Pick("kkt_menu_service.xml", "ext_mode");
+        WaitForm("kkt_dlg_select_external.xml");
+        Key(KEY_DOWN, row);
+        Key(KEY_ENTER);
+        WaitForm("kkt_dlg_external.xml");
+    }
+    // The mode over the USB port for a PC that has linked its pty.
+    void EnterUsbMode(const std::string &pc)
+    {
+        Said(dir + "/" + pc + ".jsonl", "linked at");
+        EnterMode(0);
+    }
+    void LeaveMode()
+    {
+        Key(KEY_CANCEL);
+        WaitForm("kkt_menu_service.xml");
+    }
+    // One PC after another over the USB port or TCP: the first does
+    // "first", then goes (over TCP the second replaces it; over the port
+    // it hangs up once the port took its bytes, and the cashier enters the
+    // mode again), then the second does "second". Each gets exactly the
+    // answers to its own requests, with its own identifiers: the first
+    // none when its requests were still at the controller
+    // (controllerHeld: the stand-in stopped until the second has sent).
+    void OneAfterAnother(bool pty, const std::string &firstScript, long firstBytes, const std::string &secondScript,
+                         bool controllerHeld, std::vector<int> expected)
+    {
+        const std::string open = pty ? "await-open 60000\n" : "connect 20000\n";
+        const std::string first = "one" + std::to_string(++round), second = "two" + std::to_string(round);
+        if (controllerHeld) {
+            ASSERT_EQ(kill(sim, SIGSTOP), 0);
+        }
+        const long before = PortReceived();
+        pid_t one = -1;
+        if (!firstScript.empty()) {
+            one = Pc(first, pty, open + firstScript + "expect-none 600000\n");
+            ASSERT_GT(one, 0);
+            if (pty) {
+                EnterUsbMode(first);
+                ASSERT_TRUE(testtime::Eventually([&] { return PortReceived() - before >= firstBytes; }, kWaitMs))
+                    << "the port took " << PortReceived() - before << " bytes";
+                kill(one, SIGTERM);
+                waitpid(one, nullptr, 0);
+                LeaveMode();
+            } else {
+                Said(dir + "/" + first + ".jsonl", "\"dir\":\"out\"");
+            }
+        }
+        pid_t two = Pc(second, pty, open + secondScript + "expect-none 1500\n");
+        ASSERT_GT(two, 0);
+        if (pty)
+            EnterUsbMode(second);
+        if (controllerHeld) {
+            Said(dir + "/" + second + ".jsonl", "\"dir\":\"out\"");
+            ASSERT_EQ(kill(sim, SIGCONT), 0);
+        }
+        EXPECT_EQ(WaitPc(two), 0) << readFile(dir + "/" + second + ".jsonl");
+        if (pty) {
+            LeaveMode();
+        } else if (one > 0) {
+            EXPECT_EQ(WaitPc(one), 0) << "not replaced: " << readFile(dir + "/" + first + ".jsonl");
+        }
+        std::vector<int> asked, answered;
+        Exchanged(first, &asked, &answered);
+        EXPECT_TRUE(answered.empty()) << readFile(dir + "/" + first + ".jsonl");
+        asked.clear();
+        answered.clear();
+        Exchanged(second, &asked, &answered);
+        EXPECT_EQ(answered, expected) << readFile(dir + "/" + second + ".jsonl");
+    }
+    int round = 0;
     pid_t host = -1;
 };
 
@@ -492,5 +666,83 @@ TEST_F(HostMode, BluetoothOffWithALibraryLackingAnEntryPoint)
     BluetoothIsOff();
     EXPECT_TRUE(BtLog().empty()) << "the library was never called";
 }
+
+// The PC hangs up its side of the USB port's pty, then of the Bluetooth
+// serial device's: the UI thread rests as it does at the main menu until
+// the cashier leaves the mode (processor time, not a count of waits).
+TEST_F(HostMode, TheTerminalRestsAfterThePcHangsUp)
+{
+    InstallBt(BT_LIBRARY, "host-connect 1500\nspp-device /dev/rfcomm0\n");
+    StartSim(kRegistered);
+    StartCashdesk();
+    ToServiceMenu();
+    const struct {
+        const char *what;
+        std::string link;
+        int row; // in the chooser, from the top
+    } links[] = {
+        {"the USB port", root + "/data/osal/port11", 0},
+        {"the Bluetooth serial device", root + "/dev/rfcomm0", 3},
+    };
+    for (const auto &l : links) {
+        SCOPED_TRACE(l.what);
+        StartHost({"--pty", l.link}, "await-open 60000\nwait 500\nshort 30\nexpect-short 28\n");
+        EnterMode(l.row);
+        EXPECT_EQ(WaitHost(), 0) << readFile(dir + "/host.jsonl");
+        const double share = CpuShareOverSeconds(3);
+        EXPECT_LT(share, 0.05) << "of a core after the PC hung up";
+        LeaveMode();
+    }
+}
+
+// Clients one after another, over TCP on loopback and over the USB port's
+// pty: many requests at the controller when a client goes; a gone client's
+// frame and short command never answered and the next client's with the
+// same identifier; answers out of order. Every client gets exactly the
+// answers to its own requests.
+class HostModeClients : public HostMode, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HostModeClients, EachGetsTheAnswersToItsOwnRequests)
+{
+    const bool pty = GetParam();
+    // 46: its first request is never answered; 47: its first comes late.
+    const std::string faults = "fault 46 no-reply times 1\nfault 47 delay 1500 times 1\n";
+    if (pty) {
+        StartSim(std::string(kRegistered) + "\n" + faults);
+        ASSERT_EQ(system(("mkdir -p '" + root + "/data/osal'").c_str()), 0);
+        StartCashdesk();
+        ToServiceMenu();
+    } else {
+        OpenWifiMode(faults);
+    }
+    for (int count : {17, 200}) {
+        SCOPED_TRACE(std::to_string(count) + " in flight");
+        std::string frames;
+        for (int i = 0; i < count; ++i)
+            frames += "frame 45\n";
+        // At most one request per packet identifier (0x20-0x7F) is at the
+        // controller; the port takes no more until answers come.
+        OneAfterAnother(pty, frames, 14L * std::min(count, 0x60), "frame 45\nexpect 45 06\n", true, {0x20});
+    }
+    {
+        SCOPED_TRACE("a gone client's frame and short command never answered");
+        // DLE '1' is a short command the controller does not answer.
+        const size_t before = Taken().size();
+        OneAfterAnother(pty, "frame 46\nshort 31\n", 16, "frame 46\nexpect 46 06\nshort 30\nexpect-short 28\n",
+                        false, {0x20, -0x28});
+        std::vector<std::string> taken = Taken(before);
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), "46"), 2);
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), "DLE 1"), 1);
+    }
+    {
+        SCOPED_TRACE("answers out of order");
+        OneAfterAnother(pty, "", 0,
+                        "frame 47\nframe 47\nshort 30\nexpect 47 06\nexpect-short 28\nexpect 47 06\n", false,
+                        {0x21, -0x28, 0x20});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HostModeClients, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "UsbPty" : "LoopbackTcp"; });
 
 } // namespace

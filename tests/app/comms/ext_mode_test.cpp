@@ -425,9 +425,19 @@ TEST_F(ExtTickTest, TheLinksInputEndsTheUisPause)
     bt_com_fd.store(serial[0]);
     quietThen("the Bluetooth serial device", [&] { ASSERT_EQ(write(serial[1], "\x15", 1), 1); });
     ASSERT_TRUE(TickUntil([&] { return ext_relay_state.bytes_from_host == 3; })) << Log();
-    bt_com_fd.store(-1);
-    close(serial[0]);
-    close(serial[1]);
+    // The PC leaves: the library's thread closes the device, out of the
+    // watch first, so its number given anew to another file is not waited
+    // on.
+    Tick();
+    std::thread([] { bt_on_bredr_disconnect(nullptr); }).join();
+    EXPECT_EQ(bt_com_fd.load(), -1);
+    int other[2];
+    ASSERT_EQ(pipe(other), 0);
+    ASSERT_EQ(dup2(other[0], serial[0]), serial[0]) << "the number given anew";
+    ASSERT_EQ(write(other[1], "x", 1), 1);
+    EXPECT_EQ(pause.Wait(runsOut, nullptr, 0), vuIdleWait::TimedOut);
+    for (int fd : {serial[0], other[0], other[1], serial[1]})
+        close(fd);
 
     WifiLink("wifi-ap 9 16 -40 Home\nwifi-check 0\n");
     Tick(); // the listener opens; it listens from the next tick on
@@ -465,6 +475,9 @@ TEST_F(ExtTickTest, UsbTickWritesTheRasterAsDataAndLogsAFailedLinkOnce)
         results.push_back(Tick());
     EXPECT_EQ(results, (std::vector<int>{2, 0, 0}));
     EXPECT_EQ(Count(u8"Сбой связи (-1012)"), 1) << Log();
+    // The hung-up port, still named after every tick, ends no pause.
+    EXPECT_EQ(vuUI::GetIdleWait().Wait(20, nullptr, 0), vuIdleWait::TimedOut);
+    EXPECT_EQ(vuUI::GetIdleWait().Wait(20, nullptr, 0), vuIdleWait::TimedOut);
 }
 
 } // namespace

@@ -50,9 +50,22 @@ bool sum_ok(const Bytes &b)
     return cmd.Accept(b.data(), uint32_t(b.size())) > 0;
 }
 
+// A request frame passed on reads as its code ("frame 45", "bad sum" after
+// it when its check sum is wrong); anything else as its bytes.
+std::string describe(const uint8_t *d, uint32_t n)
+{
+    if (n < 13 || d[0] != 0x02)
+        return text(d, n);
+    TMCommand cmd;
+    return text(d + 6, 2) + (cmd.Accept(d, n) > 0 ? "" : " bad sum");
+}
+
 struct Recorder : RelayEffects {
     std::vector<std::string> acts;
+    std::vector<Bytes> sent; // every frame and short command, as passed on
     std::vector<Bytes> to_host;
+    int marks = 0;
+    int host_result = 0;
     Bytes graph;
     uint16_t modes = 0;
     int print_result = 0;
@@ -61,11 +74,17 @@ struct Recorder : RelayEffects {
 
     int send_frame(const uint8_t *d, uint32_t n) override
     {
-        acts.push_back("frame " + text(d, n));
+        acts.push_back("frame " + describe(d, n));
+        sent.emplace_back(d, d + n);
         return 0;
     }
     void execute_1d() override { acts.push_back("1D awaited"); }
-    void send_1d() override { acts.push_back("1D"); }
+    int send_mark() override
+    {
+        ++marks;
+        acts.push_back("mark");
+        return 0;
+    }
     uint16_t work_modes() override { return modes; }
     void set_work_modes(uint16_t v) override
     {
@@ -84,6 +103,8 @@ struct Recorder : RelayEffects {
     }
     int send_host(const uint8_t *d, uint32_t n) override
     {
+        if (host_result)
+            return host_result;
         to_host.emplace_back(d, d + n);
         acts.push_back("host " + std::to_string(n));
         return 0;
@@ -152,7 +173,7 @@ TEST_P(HostRelaySplits, ConsumesByTheRules)
 }
 
 const Bytes k45 = request(0x45);
-const std::string f45 = text(k45.data(), uint32_t(k45.size()));
+const std::string f45 = "45";
 Bytes part(const Bytes &b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + std::min(to, b.size())); }
 Bytes cat(std::vector<Bytes> parts)
 {
@@ -188,12 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"GarbageAlone", 0, {bytes("\xff\x03xyz")}, {}, 0, 0},
         SplitCase{"ShortStxWaits", 0, {bytes("\x02KV")}, {}, 3, 0},
         SplitCase{"EtxWithoutSumWaits", 0, {part(k45, 0, k45.size() - 3)}, {}, uint32_t(k45.size() - 3), 0},
-        SplitCase{"RawUntilEscEsc", 0x70, {bytes("abc\x1b\x1b")}, {"print 3 abc", "1D"}, 0, 0x70},
+        SplitCase{"RawUntilEscEsc", 0x70, {bytes("abc\x1b\x1b")}, {"print 3 abc", "frame 1D"}, 0, 0x70},
         SplitCase{"RawWaitsForEscEsc", 0x70, {bytes("abc\x1b")}, {}, 4, 0x70},
-        SplitCase{"RawEscEscSplit", 0x70, {bytes("abc\x1b"), bytes("\x1bq")}, {"print 3 abc", "1D"}, 1, 0x70},
-        SplitCase{"RawEscEscFirst", 0x70, {bytes("\x1b\x1b")}, {"1D"}, 0, 0x70},
+        SplitCase{"RawEscEscSplit", 0x70, {bytes("abc\x1b"), bytes("\x1bq")}, {"print 3 abc", "frame 1D"}, 1, 0x70},
+        SplitCase{"RawEscEscFirst", 0x70, {bytes("\x1b\x1b")}, {"frame 1D"}, 0, 0x70},
         SplitCase{"RawThenFrame", 0x70, {cat({bytes("ab\x1b\x1b"), k45})},
-                  {"print 2 ab", "1D", "log Норм. команда: 45", "frame " + f45}, 0, 0x45}),
+                  {"print 2 ab", "frame 1D", "log Норм. команда: 45", "frame " + f45}, 0, 0x45}),
     [](const ::testing::TestParamInfo<SplitCase> &i) { return std::string(i.param.name); });
 
 // ---- buffer limits ------------------------------------------------------------
@@ -217,7 +238,7 @@ TEST_F(HostRelay, RawFullBufferKeepsTrailingEscForTheNextRead)
     EXPECT_EQ(fx.acts, (std::vector<std::string>{"print 4095 pppppppp"}));
     ASSERT_EQ(st.host_count, 1u);
     feed(std::string("\x1b"));
-    EXPECT_EQ(fx.acts.back(), "1D");
+    EXPECT_EQ(fx.acts.back(), "frame 1D");
     EXPECT_EQ(st.host_count, 0u);
 }
 
@@ -237,7 +258,7 @@ TEST_F(HostRelay, RawPrintSendsHeldReplyMarkedWhenPaperIsOut)
     fx.modes = 0x10;
     feed(request(0x70));
     EXPECT_EQ(fx.acts[1], "1D awaited");
-    Bytes r = reply(0x21, 0x70, {"00", "0000", "0000"});
+    Bytes r = reply(fx.sent.back()[5], 0x70, {"00", "0000", "0000"});
     relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
     ASSERT_EQ(fx.to_host.size(), 1u);
     EXPECT_EQ(st.held_reply_len, r.size());
@@ -255,34 +276,24 @@ TEST_F(HostRelay, RawPrintSendsHeldReplyMarkedWhenPaperIsOut)
 TEST_F(HostRelay, RawPrintFailureMarks28)
 {
     feed(request(0x70));
-    Bytes r = reply(0x21, 0x70, {"00", "0000", "0000"});
+    Bytes r = reply(fx.sent.back()[5], 0x70, {"00", "0000", "0000"});
     relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
     fx.print_error = 7;
     fx.print_result = -3;
     fx.acts.clear();
     feed(std::string("x\x1b\x1b"));
     EXPECT_EQ(fx.acts, (std::vector<std::string>{"print 1 x", "host " + std::to_string(r.size()),
-                                                 "log Ошибка печати: -3", "1D"}));
+                                                 "log Ошибка печати: -3", "frame 1D"}));
     EXPECT_EQ(text(&fx.to_host[1][13], 2), "28");
     EXPECT_TRUE(sum_ok(fx.to_host[1]));
 }
 
 // ---- controller replies --------------------------------------------------------
 
-TEST_F(HostRelay, OwnCommand1DReplyNeverReachesTheHost)
-{
-    Bytes r = reply(0x22, 0x1D, {"00", "0000", "0000"});
-    st.last_host_command = 0x70;
-    relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
-    EXPECT_TRUE(fx.to_host.empty());
-    EXPECT_EQ(st.bytes_to_host, r.size());
-    st.last_host_command = 0x1D;
-    relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
-    EXPECT_EQ(fx.to_host.size(), 1u);
-}
-
 TEST_F(HostRelay, ShortReplyLogsItsFirstByte)
 {
+    feed(bytes("\x10\x30"));
+    fx.acts.clear();
     uint8_t ack = 0x06;
     relay_take_reply(st, fx, &ack, 1);
     EXPECT_EQ(fx.acts, (std::vector<std::string>{"host 1", "log Ответ на кор. команду 06"}));
@@ -306,8 +317,9 @@ TEST_F(HostRelay, Command4CTakesTheHostsWorkModesOnSuccessOnly)
 
 TEST_F(HostRelay, LongReplyIsHeldWhole)
 {
+    feed(request(0x70));
     std::string big(3000, 'A');
-    Bytes r = reply(0x21, 0x70, {"00", "0000", "0000", big});
+    Bytes r = reply(fx.sent[0][5], 0x70, {"00", "0000", "0000", big});
     relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
     EXPECT_EQ(st.held_reply_len, r.size());
     EXPECT_EQ(0, memcmp(st.held_reply, r.data(), r.size()));
@@ -326,16 +338,19 @@ protected:
         ASSERT_EQ(st.graph_width, 2);
         ASSERT_EQ(st.graph_height, 1);
         ASSERT_GE(fx.acts.size(), 3u);
-        // The relay's own request: built-in password, the host's packet id.
-        std::string own = fx.acts[1];
-        ASSERT_EQ(own.size(), 6u + 14u);
-        EXPECT_EQ(own.substr(6, 10), std::string("\x02KVMZ") + char(f[5]) + "70\x1c\x03");
-        Bytes ownb = bytes(own.substr(6));
-        EXPECT_TRUE(sum_ok(ownb));
+        // The relay's own request: built-in password, an identifier of the
+        // relay's; the answer to it comes back as the host's 0x4F.
+        ASSERT_EQ(fx.sent.size(), 1u);
+        const Bytes own = fx.sent[0];
+        ASSERT_EQ(own.size(), 14u);
+        EXPECT_EQ(text(own.data(), 5), "\x02KVMZ");
+        EXPECT_EQ(text(own.data() + 6, 4), "70\x1c\x03");
+        EXPECT_TRUE(sum_ok(own));
         EXPECT_EQ(fx.acts[2], "graph delete");
-        Bytes r = reply(f[5], 0x70, {"00", "0000", "0000"});
+        Bytes r = reply(own[5], 0x70, {"00", "0000", "0000"});
         relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
         ASSERT_EQ(fx.to_host.size(), 1u);
+        EXPECT_EQ(fx.to_host[0], reply(f[5], 0x4F, {"00", "0000", "0000"}));
         EXPECT_EQ(text(&fx.to_host[0][2], 2), "4F");
         EXPECT_TRUE(sum_ok(fx.to_host[0]));
         fx.acts.clear();
@@ -420,7 +435,7 @@ TEST_F(HostRelayRaster, AClientsEndDropsWhatItLeftBehind)
         fx.acts.clear();
         Bytes next = request(0x45);
         feed(next);
-        const std::string whole = "frame " + text(next.data(), uint32_t(next.size()));
+        const std::string whole = "frame 45";
         EXPECT_NE(std::find(fx.acts.begin(), fx.acts.end(), whole), fx.acts.end());
         for (const std::string &a : fx.acts)
             EXPECT_EQ(a.rfind("graph", 0), std::string::npos) << "not picture data: " << a;
@@ -439,83 +454,240 @@ Bytes request_id(uint8_t code, uint8_t id, std::vector<uint8_t> fields = {})
     return f;
 }
 
-// What happens, in order: host bytes of the current client, its end (the
-// next one comes), a controller reply, the clock moving on.
+// count requests of code 45 in a row, their identifiers as a PC gives them
+// (0x20 on, 0x7F followed by 0x20).
+Bytes pipelined(int count)
+{
+    Bytes all;
+    for (int i = 0; i < count; ++i) {
+        Bytes f = request_id(0x45, uint8_t(0x20 + i % 0x60));
+        all.insert(all.end(), f.begin(), f.end());
+    }
+    return all;
+}
+
+Bytes ok(uint8_t id, uint8_t code = 0x45) { return reply(id, code, {"00", "0000", "0000"}); }
+
+// What happens, in order: host bytes of the current client; its end (the
+// next one comes); the controller's answer to the n-th request passed on
+// (a frame's: its identifier and code, error 00), a status byte, any other
+// reply; the answer to the relay's mark; every frame passed on and not yet
+// answered answered, oldest or newest first, until none is left; the clock
+// moving on; the mode entered anew. After each the relay takes what
+// waited, as the tick does.
 struct Event {
-    enum Kind { Host, End, Reply, Later } kind;
+    enum Kind { Host, End, Reset, Answer, Status, Reply, Mark, Rest, RestNewestFirst, Later } kind;
     Bytes bytes;
-    uint32_t ms;
+    uint32_t n;
 };
 Event host(const Bytes &b) { return {Event::Host, b, 0}; }
-Event answer(const Bytes &b) { return {Event::Reply, b, 0}; }
-const Event kEnd = {Event::End, {}, 0};
+Event answer(uint32_t nth) { return {Event::Answer, {}, nth}; }
+Event status(uint8_t byte) { return {Event::Status, {byte}, 0}; }
+Event other(const Bytes &b) { return {Event::Reply, b, 0}; }
 Event later(uint32_t ms) { return {Event::Later, {}, ms}; }
+const Event kEnd = {Event::End, {}, 0};
+const Event kMark = {Event::Mark, {}, 0};
+const Event kNewSession = {Event::Reset, {}, 0};
+const Event kRest = {Event::Rest, {}, 0};
+const Event kRestNewestFirst = {Event::RestNewestFirst, {}, 0};
 
-const Bytes kOk45a = reply(0x41, 0x45, {"00", "0000", "0000"});
-const Bytes kOk45b = reply(0x42, 0x45, {"00", "0000", "0000"});
-const Bytes kStatus = {0x28};
+class HostRelayClients : public HostRelay {
+protected:
+    void run(const std::vector<Event> &events)
+    {
+        std::vector<bool> answered;
+        auto answerFrame = [&](size_t at) {
+            const Bytes &f = fx.sent[at];
+            answered[at] = true;
+            Bytes r = ok(f[5], HexByte(reinterpret_cast<const char *>(f.data() + 6)));
+            take(r);
+        };
+        for (const Event &e : events) {
+            answered.resize(fx.sent.size() + 1000, false);
+            switch (e.kind) {
+            case Event::Host: feed(e.bytes); break;
+            case Event::End: relay_end_client(st, fx); break;
+            case Event::Reset: relay_reset(st); break;
+            case Event::Later: fx.clock += e.n; break;
+            case Event::Mark: relay_take_mark(st); break;
+            case Event::Answer: answerFrame(e.n); break;
+            case Event::Status:
+            case Event::Reply: take(e.bytes); break;
+            case Event::Rest:
+            case Event::RestNewestFirst:
+                for (bool more = true; more;) {
+                    more = false;
+                    answered.resize(fx.sent.size() + 1000, false);
+                    for (size_t i = 0; i < fx.sent.size(); ++i) {
+                        size_t at = e.kind == Event::Rest ? i : fx.sent.size() - 1 - i;
+                        if (!answered[at] && fx.sent[at][0] == 0x02) {
+                            answerFrame(at);
+                            more = true;
+                            break;
+                        }
+                    }
+                }
+                break;
+            }
+            if (st.waiting)
+                relay_consume(st, fx);
+        }
+    }
+    void take(Bytes r)
+    {
+        relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
+        if (st.waiting)
+            relay_consume(st, fx);
+    }
+    uint32_t sentToHost()
+    {
+        uint32_t n = 0;
+        for (const Bytes &b : fx.to_host)
+            n += uint32_t(b.size());
+        return n;
+    }
+};
 
-// A reply reaches the host only when the client it answers is still there;
-// a reply that answers no request the relay passed on goes to whoever is.
-TEST_F(HostRelay, RepliesReachOnlyTheClientWhoseRequestTheyAnswer)
+// A reply reaches the host only when the client it answers is still there,
+// with the client's own identifier; a reply that answers no request the
+// relay passed on reaches nobody. The count of bytes sent counts what went.
+TEST_F(HostRelayClients, RepliesReachOnlyTheClientWhoseRequestTheyAnswer)
 {
+    const Bytes dle30 = bytes("\x10\x30");
     const struct {
         const char *what;
         std::vector<Event> events;
         std::vector<Bytes> to_host;
+        size_t passed; // requests the controller was sent, the marks apart
     } cases[] = {
         {"replaced before the answer",
-         {host(request_id(0x45, 0x41)), kEnd, host(request_id(0x45, 0x42)), answer(kOk45a), answer(kOk45b)},
-         {kOk45b}},
-        {"the same packet identifier: the older request is answered first",
-         {host(request_id(0x45, 0x41)), kEnd, host(request_id(0x45, 0x41)), answer(kOk45a), answer(kOk45a)},
-         {kOk45a}},
-        {"the next client's answer overtakes the gone one's",
-         {host(request_id(0x45, 0x41)), kEnd, host(bytes("\x10\x30")), answer(kStatus), answer(kOk45a)},
-         {kStatus}},
-        {"short commands",
-         {host(bytes("\x10\x30")), kEnd, host(bytes("\x10\x30")), answer(kStatus), answer(kStatus)},
-         {kStatus}},
-        {"the same client keeps every answer",
-         {host(request_id(0x45, 0x41)), host(request_id(0x45, 0x42)), host(bytes("\x10\x30")), answer(kOk45b),
-          answer(kStatus), answer(kOk45a)},
-         {kOk45b, kStatus, kOk45a}},
-        {"an answer to no request passed on goes to the client there",
-         {host(request_id(0x45, 0x41)), kEnd, answer(kOk45b), answer(kStatus)},
-         {kOk45b, kStatus}},
-        {"a request unanswered for three minutes claims no answer",
-         {host(request_id(0x45, 0x41)), kEnd, later(kRelayInFlightMs), host(request_id(0x45, 0x41)),
-          answer(kOk45a)},
-         {kOk45a}},
+         {host(request_id(0x45, 0x41)), kEnd, host(request_id(0x45, 0x42)), answer(0), answer(1)},
+         {ok(0x42)}, 2},
+        {"the next client with the same identifier, answered in turn",
+         {host(request_id(0x45, 0x41)), kEnd, host(request_id(0x45, 0x41)), answer(0), answer(1)},
+         {ok(0x41)}, 2},
+        {"the next client with the same identifier, answered first",
+         {host(request_id(0x45, 0x41)), kEnd, host(request_id(0x45, 0x41)), answer(1), answer(0)},
+         {ok(0x41)}, 2},
+        {"a gone client's frame and short command never answered, the next client's the same",
+         {host(cat({request_id(0x45, 0x41), dle30})), kEnd, kMark, host(cat({request_id(0x45, 0x41), dle30})),
+          answer(2), status(0x28)},
+         {ok(0x41), {0x28}}, 4},
+        {"a gone client's short command answered late, before the mark",
+         {host(dle30), kEnd, host(dle30), status(0x11), kMark, status(0x28)},
+         {{0x28}}, 2},
+        {"the answer after the mark is the next client's",
+         {host(dle30), kEnd, host(bytes("\x10\x39")), kMark, status(0x00)},
+         {{0x00}}, 2},
+        {"one client's answers out of order",
+         {host(cat({request_id(0x45, 0x41), request_id(0x45, 0x42), dle30})), answer(1), status(0x28),
+          answer(0)},
+         {ok(0x42), {0x28}, ok(0x41)}, 3},
+        {"17 in flight, then a new client", {host(pipelined(17)), kEnd, host(request_id(0x45, 0x20)), kRest},
+         {ok(0x20)}, 18},
+        {"200 in flight, then a new client: the rest of the 200 never goes",
+         {host(pipelined(200)), kEnd, host(request_id(0x45, 0x20)), kRestNewestFirst},
+         {ok(0x20)}, kRelayIdCount + 1},
+        {"a gone client's frame unanswered for three minutes gives its identifier up when none is free",
+         {host(pipelined(kRelayIdCount)), kEnd, host(request_id(0x45, 0x20)), later(kRelayInFlightMs - 1),
+          later(1), answer(kRelayIdCount)},
+         {ok(0x20)}, kRelayIdCount + 1},
+        {"frames of an earlier session of the mode, their answers perhaps emptied out, give their "
+         "identifiers up when none is free",
+         {host(pipelined(kRelayIdCount)), kNewSession, host(request_id(0x45, 0x20)), answer(kRelayIdCount),
+          answer(1)},
+         {ok(0x20)}, kRelayIdCount + 1},
         {"the raster's stand-in request of a gone client",
-         {host(request_id(0x4F, 0x41, {0, 2, 1})), kEnd, host(request_id(0x45, 0x42)),
-          answer(reply(0x41, 0x70, {"00", "0000", "0000"})), answer(kOk45b)},
-         {kOk45b}},
+         {host(request_id(0x4F, 0x41, {0, 2, 1})), kEnd, host(request_id(0x45, 0x42)), answer(0), answer(1)},
+         {ok(0x42)}, 2},
+        {"the relay's own 0x1D reaches nobody, the host's 0x1D its host",
+         {host(cat({request_id(0x70, 0x41), bytes("abc\x1b\x1b"), request_id(0x1D, 0x42)})), answer(2),
+          answer(1), answer(0)},
+         {ok(0x42, 0x1D), ok(0x41, 0x70)}, 3},
+        {"an answer to no request passed on (the program's own, late) reaches nobody",
+         {host(request_id(0x45, 0x41)), other(ok(0x10)), other(ok(0x21, 0x39)), other({0x28})}, {}, 1},
+        {"the last answer again, as after a NAK, goes where the first went",
+         {host(request_id(0x45, 0x41)), answer(0), host(bytes("\x15")), other(ok(0x20))},
+         {ok(0x41), ok(0x41)}, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         relay_reset(st);
         fx = Recorder();
-        for (const Event &e : c.events) {
-            switch (e.kind) {
-            case Event::Host: feed(e.bytes); break;
-            case Event::End: relay_end_client(st, fx); break;
-            case Event::Later: fx.clock += e.ms; break;
-            case Event::Reply: {
-                Bytes r = e.bytes;
-                relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
-                break;
-            }
+        memset(st.frames, 0, sizeof st.frames);
+        st.next_id = 0;
+        run(c.events);
+        EXPECT_EQ(fx.to_host, c.to_host);
+        EXPECT_EQ(fx.sent.size(), c.passed);
+        EXPECT_EQ(st.bytes_to_host, sentToHost());
+        for (const Bytes &f : fx.sent) {
+            if (f[0] == 0x02) {
+                EXPECT_TRUE(sum_ok(f)) << text(f.data(), uint32_t(f.size()));
             }
         }
-        EXPECT_EQ(fx.to_host, c.to_host);
-        EXPECT_EQ(st.held_reply_len, 0u) << "nothing held for a gone client";
     }
+}
+
+// However many a client has at the controller, and in whatever order the
+// controller answers, each request gets its own answer once.
+TEST_F(HostRelayClients, EveryPipelinedRequestGetsItsOwnAnswer)
+{
+    for (int count : {17, 200}) {
+        for (Event order : {kRest, kRestNewestFirst}) {
+            SCOPED_TRACE(std::to_string(count) + (order.kind == Event::Rest ? " oldest first" : " newest first"));
+            relay_reset(st);
+            fx = Recorder();
+            run({host(pipelined(count)), order});
+            std::vector<Bytes> expected;
+            for (int i = 0; i < count; ++i)
+                expected.push_back(ok(uint8_t(0x20 + i % 0x60)));
+            std::vector<Bytes> got = fx.to_host;
+            std::sort(got.begin(), got.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(fx.sent.size(), size_t(count));
+            EXPECT_EQ(st.host_count, 0u);
+        }
+    }
+}
+
+// The frame passed on is the host's but for the identifier: a right check
+// sum stays right, a wrong one wrong, so the controller still refuses it;
+// the refusal comes back with the host's identifier.
+TEST_F(HostRelayClients, FramePassedOnKeepsItsCheckSumRightOrWrong)
+{
+    Bytes good = request_id(0x45, 0x41), bad = good;
+    bad[bad.size() - 1] = bad[bad.size() - 1] == '0' ? '1' : '0';
+    feed(cat({good, bad}));
+    ASSERT_EQ(fx.sent.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        Bytes passed = fx.sent[i], host = i == 0 ? good : bad;
+        EXPECT_NE(passed[5], 0x41);
+        EXPECT_EQ(sum_ok(passed), i == 0);
+        passed[5] = 0x41;
+        passed.resize(passed.size() - 4);
+        host.resize(host.size() - 4);
+        EXPECT_EQ(passed, host);
+    }
+    Bytes refused = reply(fx.sent[1][5], 0x45, {"00", "0000", "0400"});
+    take(refused);
+    EXPECT_EQ(fx.to_host, (std::vector<Bytes>{reply(0x41, 0x45, {"00", "0000", "0400"})}));
+}
+
+// A reply that could not be sent is not counted as sent.
+TEST_F(HostRelayClients, FailedSendIsNotCounted)
+{
+    feed(request_id(0x45, 0x41));
+    fx.host_result = -1;
+    Bytes r = ok(fx.sent[0][5]);
+    take(r);
+    EXPECT_EQ(st.bytes_to_host, 0u);
+    EXPECT_EQ(fx.acts.back(), "log Сбой -1 ответа на команду 45 [" + std::to_string(r.size()) + "байт]");
 }
 
 // The controller took the work modes a gone client asked for: the program
 // knows them, though the answer reaches nobody.
-TEST_F(HostRelay, GoneClientsWorkModesAreTakenAndItsAnswerDropped)
+TEST_F(HostRelayClients, GoneClientsWorkModesAreTakenAndItsAnswerDropped)
 {
     TMCommand cmd;
     cmd.Begin(0x4C);
@@ -523,8 +695,7 @@ TEST_F(HostRelay, GoneClientsWorkModesAreTakenAndItsAnswerDropped)
     cmd.End();
     feed(Bytes(cmd.FrameData(), cmd.FrameData() + cmd.FrameSize()));
     relay_end_client(st, fx);
-    Bytes ok = reply(uint8_t(cmd.FrameData()[5]), 0x4C, {"00", "0000", "0000"});
-    relay_take_reply(st, fx, ok.data(), uint32_t(ok.size()));
+    take(reply(fx.sent.back()[5], 0x4C, {"00", "0000", "0000"}));
     EXPECT_EQ(fx.modes, 0x0010);
     EXPECT_TRUE(fx.to_host.empty());
 }
@@ -532,19 +703,17 @@ TEST_F(HostRelay, GoneClientsWorkModesAreTakenAndItsAnswerDropped)
 // While the current client awaits an answer the dialog looks for it often:
 // the age of its youngest request still unanswered, none once it is
 // answered, once the client has gone, or after kRelayAwaitMs.
-TEST_F(HostRelay, AwaitAgeIsThatOfTheCurrentClientsYoungestOpenRequest)
+TEST_F(HostRelayClients, AwaitAgeIsThatOfTheCurrentClientsYoungestOpenRequest)
 {
     EXPECT_EQ(relay_await_age(st, 0), kRelayNoAwait);
     feed(request_id(0x45, 0x41));
     fx.clock = 30;
     feed(bytes("\x10\x30"));
     EXPECT_EQ(relay_await_age(st, 50), 20u) << "the short command, sent last";
-    Bytes status = kStatus;
-    relay_take_reply(st, fx, status.data(), 1);
+    take({0x28});
     EXPECT_EQ(relay_await_age(st, 50), 50u) << "the frame still awaits its answer";
     EXPECT_EQ(relay_await_age(st, kRelayAwaitMs), kRelayNoAwait) << "awaited long enough";
-    Bytes ok = kOk45a;
-    relay_take_reply(st, fx, ok.data(), uint32_t(ok.size()));
+    take(ok(fx.sent[0][5]));
     EXPECT_EQ(relay_await_age(st, 60), kRelayNoAwait) << "answered";
 
     feed(request_id(0x45, 0x42));

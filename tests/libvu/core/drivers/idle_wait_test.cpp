@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <functional>
@@ -135,6 +137,64 @@ TEST_F(IdleWait, WatchedDescriptorsEndItUntilTheWatchMovesOn)
     EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut);
     wait.Watch(nullptr, 0);
     for (int fd : {a[0], a[1], b[0]})
+        close(fd);
+}
+
+// A watched link whose other side hung up reports input, error and
+// hang-up at once, and would again at every wait: it ends none, so the UI
+// thread rests (its pass finds the failure when it reads). Input on a live
+// link and on the devices still ends the wait.
+TEST_F(IdleWait, AWatchedLinkThatHungUpEndsNoWait)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int line = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    termios raw;
+    ASSERT_EQ(tcgetattr(line, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(line, TCSANOW, &raw), 0);
+    int ended[2];
+    ASSERT_EQ(pipe(ended), 0);
+    ASSERT_EQ(write(ended[1], "x", 1), 1);
+    close(ended[1]); // a byte left, its writer gone: input and hang-up
+
+    wait.Watch(&line, 1);
+    ASSERT_EQ(write(master, "ab", 2), 2);
+    EXPECT_EQ(Wait(kLong), vuIdleWait::Input) << "the live line's input";
+    char buf[4];
+    EXPECT_EQ(read(line, buf, sizeof buf), 2);
+    close(master);
+    const int both[] = {line, ended[0]};
+    wait.Watch(both, 2);
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut) << "pass " << pass;
+    press(kp, 28);
+    EXPECT_EQ(Wait(kLong), vuIdleWait::Input) << "a key still ends it";
+    vuKeyboard::Flush();
+    wait.Watch(nullptr, 0);
+    close(line);
+    close(ended[0]);
+}
+
+// Unwatch takes one descriptor out and leaves the others: one closed and
+// its number given anew is not waited on.
+TEST_F(IdleWait, UnwatchTakesOneOut)
+{
+    int a[2], b[2];
+    ASSERT_EQ(pipe(a), 0);
+    ASSERT_EQ(pipe(b), 0);
+    const int both[] = {a[0], b[0]};
+    wait.Watch(both, 2);
+    wait.Unwatch(a[0]);
+    ASSERT_EQ(write(a[1], "x", 1), 1);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut);
+    ASSERT_EQ(write(b[1], "y", 1), 1);
+    EXPECT_EQ(Wait(kLong), vuIdleWait::Input);
+    wait.Watch(nullptr, 0);
+    for (int fd : {a[0], a[1], b[0], b[1]})
         close(fd);
 }
 
