@@ -285,9 +285,9 @@ OutcomeGate outcome_before(vuUI *ui, TMCommand &cmd, DriveCounters &before)
     if (!outcome_judged(code) && code != TM_OPEN_DOCUMENT && code != TM_CANCEL_DOCUMENT)
         return GATE_SEND;
     toldByDrive = false;
+    DriveCounters now;
     if (pending.code) {
         const Pending earlier = pending;
-        DriveCounters now;
         const DriveOutcome o = settlePending(ui, now);
         if (o == OUTCOME_UNKNOWN)
             return GATE_BLOCKED;
@@ -308,6 +308,12 @@ OutcomeGate outcome_before(vuUI *ui, TMCommand &cmd, DriveCounters &before)
     }
     if (!outcome_judged(code))
         return GATE_SEND;
+    // The reading that settled a pending command serves as this one's when
+    // it holds what this one is judged by (the money totals for cash).
+    if (now.read && (!isCash(code) || now.drawer[0])) {
+        before = now;
+        return GATE_SEND;
+    }
     // Without a reading before, a lost reply could not be judged: the
     // command does not go.
     return readCounters(code, before, nullptr, ui) ? GATE_SEND : GATE_BLOCKED;

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "drive_outcome.h"
 #include "settings.h"
 #include "TestTime.h"
 
@@ -163,6 +164,7 @@ protected:
     // A registered drive; extra scenario lines after it.
     void Drive(const std::string &extra = "")
     {
+        outcome_forget(); // nothing pending from a drive before it
         Scenario("mode normal\npaper in\ndrive registered yes\ndrive drawer 0.00\n" + extra);
     }
 
