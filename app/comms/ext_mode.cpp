@@ -19,6 +19,7 @@
 #include "conn_api.h"
 #include "conn_level.h"
 #include "conn_record.h"
+#include "drive_outcome.h"
 #include "error_box.h"
 #include "kfn_state.h"
 #include "message_box.h"
@@ -305,6 +306,9 @@ void on_ext_mode(vuUI *ui, const char *)
 
 void run_external_mode(vuUI *ui)
 {
+    // A PC changes the drive as it likes: a command of unknown outcome is
+    // asked about before, while its counters still tell.
+    outcome_settle(ui, SETTLE_OTHERS);
     int err = 0;
     char path[64];
     str_format(path, sizeof path, "./res/%s", kDialogFile);

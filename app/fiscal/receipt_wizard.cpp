@@ -101,6 +101,7 @@ private:
     bool buyerSent_ = false; // the buyer lines went with the open document
     bool unbuilt_ = false;   // a command of this pass could not be built
     bool gone_ = false;      // the drive annulled the open document itself
+    bool opened_ = false;    // this pass opened its receipt
     TMCommand cmd_;
 };
 
@@ -208,11 +209,13 @@ bool Wizard::Exec(int built, bool fatal)
         unbuilt_ = true;
         return false;
     }
+    const bool opening = cmd_.CommandCode() == TM_OPEN_DOCUMENT;
     if (kfn_exec(ui_, &cmd_, kTimeoutMs) != 0) {
         if (fatal)
             state_ = kStateFailed;
         return false;
     }
+    opened_ = opened_ || opening;
     return true;
 }
 
@@ -383,16 +386,9 @@ bool Wizard::Close()
         });
         buyerSent_ = true;
     }
-    // An earlier close whose outcome is not known: the drive tells first.
-    if (outcome_pending() == TM_CLOSE_DOCUMENT) {
-        const DriveOutcome o = outcome_resolve(ui_);
-        if (o == OUTCOME_DONE) {
-            Completed();
-            return true;
-        }
-        if (o == OUTCOME_UNKNOWN || Gone())
-            return false;
-    }
+    // An earlier close whose outcome is not known is asked about by the
+    // runner first: done, it is not sent again; its receipt gone, nothing
+    // is sent and Gone tells.
     const int built = cmd_.CloseDocument();
     if (built <= 0)
         return Exec(built, false); // its box, and the pass ends
@@ -438,6 +434,7 @@ bool Wizard::Pass()
     state_ = kStateLeft;
     unbuilt_ = false;
     gone_ = false;
+    opened_ = false;
     int index = 0;
     while (index >= 0 && index < kPages) {
         int result = pages_[static_cast<size_t>(index)].show();
@@ -502,8 +499,12 @@ void Wizard::EndOfPass()
     // A close whose outcome is not known is asked about before anything is
     // annulled: a receipt the drive closed is done, and while the drive
     // cannot tell, nothing is annulled (the box said the outcome is unknown).
+    // A pending command that kept this pass from opening its receipt was
+    // asked about and told already: nothing here is this pass's to annul.
+    if (!opened_ && outcome_pending())
+        return;
     if (outcome_pending() == TM_CLOSE_DOCUMENT) {
-        const DriveOutcome o = outcome_resolve(ui_);
+        const DriveOutcome o = outcome_settle(ui_, SETTLE_QUIET);
         if (o == OUTCOME_DONE)
             Completed();
         if (o != OUTCOME_NOT_DONE)

@@ -1,6 +1,7 @@
 #include "drive_outcome.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,22 +23,43 @@
 
 namespace {
 
-const int kAskMs = 5000;             // the quiet question's wait
-const uint32_t kResendMs = 3000;     // a question unanswered this long goes again
+const uint32_t kQuietMs = 5000;       // asked without a box to end it this long
+const uint32_t kResendMs = 3000;      // a question unanswered this long goes again...
+const uint32_t kResendMaxMs = 24000;  // ...each time after twice as long, up to this
+const uint32_t kRefusedMs = 1000;     // a broken or refused answer: asked again after this
 const uint32_t kPollMs = 100;
 const uint32_t kUnattendedMs = 20000; // without the UI thread nobody can end the wait
 
-// The command whose outcome is not known, with what tells its operation
-// apart (the amount of a deposit or withdrawal) and the reading before it.
-struct Pending {
-    int code = 0;
-    std::string key;
-    DriveCounters before;
-};
-
-Pending pending;
+PendingCommand pending;
+bool pendingLoaded = false;
+bool pendingEarlier = false; // left by an earlier run of the program
 OutcomeReadings told;
 bool toldByDrive = false;
+
+PendingCommand &current()
+{
+    if (!pendingLoaded) {
+        pending = pending_load();
+        pendingLoaded = true;
+        pendingEarlier = pending.code != 0;
+    }
+    return pending;
+}
+
+void keep(const PendingCommand &p)
+{
+    pending = p;
+    pendingLoaded = true;
+    pendingEarlier = false;
+    pending_store(p); // a failure is logged; the command stays pending in memory
+}
+
+void clearPending()
+{
+    pending = PendingCommand();
+    pendingLoaded = true;
+    pending_remove();
+}
 
 bool isCash(int code) { return code == TM_CASH_IN || code == TM_CASH_OUT; }
 
@@ -61,19 +83,25 @@ const char *operationName(int code)
     }
 }
 
-// What makes two requests of one code the same operation. A receipt's
-// close, a shift's opening or closing, a registration and the archive's
-// close happen once for what they act on: a second try is the same
-// operation, whatever was typed anew. A deposit or a withdrawal is told
-// apart by its fields after the date and time it carries (the amount, the
-// cashier).
+// Before these a pending command is settled too: a new receipt is not the
+// pending close's receipt, nor is an annulled one, and a report on the
+// shift is a document of its own.
+bool settlesFirst(int code)
+{
+    return outcome_judged(code) || code == TM_OPEN_DOCUMENT || code == TM_CANCEL_DOCUMENT ||
+           code == TM_SHIFT_REPORT;
+}
+
+// Whether the request carries its date and time in fields 1 and 2.
+bool datedRequest(int code) { return code != TM_CLOSE_DOCUMENT; }
+
+// What makes two requests of one code the same operation: all their fields
+// but the date and time they were sent at.
 std::string operationKey(TMCommand &cmd)
 {
     std::string key;
-    if (!isCash(cmd.CommandCode()))
-        return key;
     const uint32_t n = cmd.FieldCount();
-    for (uint32_t k = 3; k < n; ++k) {
+    for (uint32_t k = datedRequest(cmd.CommandCode()) ? 3 : 1; k < n; ++k) {
         const uint32_t length = cmd.FieldLength(k);
         std::string field(length + 1, '\0');
         if (cmd.FieldText(k, &field[0], length + 1) >= 0)
@@ -83,87 +111,123 @@ std::string operationKey(TMCommand &cmd)
     return key;
 }
 
-// One question until its own reply comes while keepOn holds: a failed send,
-// a broken or refused reply, or kResendMs without a reply sends it again,
-// built anew. True with the reply held by q.
-bool askPatiently(const std::function<int(TMCommand &)> &build, TMCommand &q, const std::function<bool()> &keepOn)
+std::string cashAmount(TMCommand &cmd)
 {
-    std::vector<uint8_t> reply(SERVICE_DATA_MAX);
-    KfnLock lock;
-    ServiceFlush();
-    while (keepOn()) {
-        if (build(q) <= 0)
-            return false;
-        const uint32_t sent = OsGetTickCount();
-        bool again = ServiceSendFrame(q.FrameData(), static_cast<int>(q.FrameSize())) != 0;
-        while (!again && OsGetTickCount() - sent < kResendMs) {
+    if (!isCash(cmd.CommandCode()))
+        return std::string();
+    char amount[24] = "";
+    cmd.FieldText(3, amount, sizeof amount);
+    return amount;
+}
+
+// ---- asking ----------------------------------------------------------------
+
+// One question, sent again while it is not answered: every copy sent counts,
+// so a drive that answers each later than the next goes is still heard. The
+// copies go ever more rarely, so that a drive that answers slowly is not
+// buried under them.
+class Question {
+public:
+    explicit Question(std::function<int(TMCommand &)> build) : build_(std::move(build)) {}
+
+    // Asks while keepOn holds: true with the reply held by q. A broken or
+    // refused answer is asked again after a pause.
+    bool Ask(TMCommand &q, const std::function<bool()> &keepOn)
+    {
+        std::vector<uint8_t> reply(SERVICE_DATA_MAX);
+        KfnLock lock;
+        while (keepOn()) {
+            if (due_ && !Send())
+                return false;
             uint8_t kind = 0;
             const int r = ServiceReceive(&kind, reply.data(), static_cast<int>(reply.size()), 0);
             if (r < 0) {
-                if (!keepOn())
-                    return false;
-                OsSleep(kPollMs);
+                Tick();
                 continue;
             }
             if (kind != SERVICE_KIND_FRAME || r <= 1)
                 continue;
             const uint32_t n = static_cast<uint32_t>(r);
-            const int answers = q.Answers(reply.data(), n);
+            int answers = 0;
+            for (const std::unique_ptr<TMCommand> &sent : sent_)
+                if ((answers = sent->Answers(reply.data(), n)) != 0)
+                    break;
             if (answers == 0)
                 continue; // late, to another question
             if (answers > 0 && q.Accept(reply.data(), n) >= 0 && q.ErrorCode() == 0)
                 return true;
-            again = true;
+            // A broken or refused answer: the next copy after a pause.
+            nextAt_ = OsGetTickCount() + kRefusedMs;
+            interval_ = kResendMs;
         }
-        // Not answered at once: a pause before the next try.
-        for (uint32_t waited = 0; again && waited < kResendMs / 3; waited += kPollMs) {
-            if (!keepOn())
-                return false;
-            OsSleep(kPollMs);
-        }
+        return false;
     }
-    return false;
-}
 
-// One question: asked once quietly (keepOn null; a failure is told when
-// reportTo is given), or patiently.
-bool ask(const std::function<int(TMCommand &)> &build, TMCommand &q, const std::function<bool()> *keepOn,
-         vuUI *reportTo)
-{
-    if (keepOn)
-        return askPatiently(build, q, *keepOn);
-    const int r = build(q) > 0 ? kfn_exchange_locked(q, kAskMs) : SERVICE_BAD_ARGS;
-    if (r == 0 && q.ErrorCode() == 0)
+private:
+    bool Send()
+    {
+        std::unique_ptr<TMCommand> c(new TMCommand);
+        if (build_(*c) <= 0)
+            return false;
+        // A copy that cannot go is tried again at the next turn.
+        if (ServiceSendFrame(c->FrameData(), static_cast<int>(c->FrameSize())) == 0)
+            sent_.push_back(std::move(c));
+        due_ = false;
+        nextAt_ = OsGetTickCount() + interval_;
+        interval_ = interval_ * 2 > kResendMaxMs ? kResendMaxMs : interval_ * 2;
         return true;
-    if (reportTo && r != 0)
-        report_kfn_io_error(reportTo, q.CommandCode(), r);
-    else if (reportTo)
-        report_command_error(reportTo, &q);
-    return false;
-}
+    }
 
-bool readCounters(int code, DriveCounters &out, const std::function<bool()> *keepOn, vuUI *reportTo = nullptr)
+    void Tick()
+    {
+        OsSleep(kPollMs);
+        if (static_cast<int32_t>(OsGetTickCount() - nextAt_) >= 0)
+            due_ = true;
+    }
+
+    std::function<int(TMCommand &)> build_;
+    std::vector<std::unique_ptr<TMCommand>> sent_;
+    bool due_ = true;
+    uint32_t nextAt_ = 0;
+    uint32_t interval_ = kResendMs;
+};
+
+bool readCountersWith(int code, DriveCounters &out, Question &status, Question &totals,
+                      const std::function<bool()> &keepOn)
 {
     out = DriveCounters();
-    TMCommand status;
-    if (!ask([](TMCommand &c) { return c.GetFNStatus(); }, status, keepOn, reportTo))
+    TMCommand s, t;
+    if (!status.Ask(s, keepOn))
         return false;
-    out.fatal = static_cast<uint8_t>(status.FatalStatus());
-    out.current = static_cast<uint16_t>(status.CurrentStatus());
-    out.document = status.FieldByte(6);
-    out.shiftOpen = status.FieldByte(8) != 0;
-    out.lastDocument = status.FieldDword(12);
-    out.shiftNumber = status.FieldWord(16);
-    if (isCash(code)) {
-        TMCommand totals;
-        if (!ask([](TMCommand &c) { return c.GetMoneyTotals(0); }, totals, keepOn, reportTo))
-            return false;
-        totals.FieldText(29, out.deposits, sizeof out.deposits);
-        totals.FieldText(30, out.withdrawals, sizeof out.withdrawals);
-        totals.FieldText(31, out.drawer, sizeof out.drawer);
-    }
-    out.read = true;
-    return true;
+    if (isCash(code) && !totals.Ask(t, keepOn))
+        return false;
+    return outcome_counters(s, isCash(code) ? &t : nullptr, out);
+}
+
+// The reading before a command: asked once, a failure told when ui is
+// given.
+bool readBefore(vuUI *ui, int code, DriveCounters &out)
+{
+    out = DriveCounters();
+    TMCommand status, totals;
+    const auto ask = [ui](TMCommand &q, int built) {
+        const int r = built > 0 ? kfn_exchange_locked(q, static_cast<int>(kQuietMs)) : SERVICE_BAD_ARGS;
+        if (r == 0 && q.ErrorCode() == 0)
+            return true;
+        if (r != 0)
+            report_kfn_io_error(ui, q.CommandCode() < 0 ? TM_GET_FN_STATUS : q.CommandCode(), r);
+        else
+            report_command_error(ui, &q);
+        return false;
+    };
+    if (!ask(status, status.GetFNStatus()))
+        return false;
+    if (isCash(code) && !ask(totals, totals.GetMoneyTotals(0)))
+        return false;
+    if (outcome_counters(status, isCash(code) ? &totals : nullptr, out))
+        return true;
+    report_kfn_io_error(ui, isCash(code) ? TM_GET_MONEY_TOTALS : TM_GET_FN_STATUS, SERVICE_BAD_ANSWER);
+    return false;
 }
 
 void waitText(char *text, uint32_t size)
@@ -174,16 +238,21 @@ void waitText(char *text, uint32_t size)
         str_format(text, size, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", static_cast<unsigned>(TM_GET_FN_STATUS));
 }
 
-// Reads the counters after a command: once quietly, then, while the drive
-// does not answer, in a wait the cashier may end (a null ui: once only).
-// The statuses read are stored and the status line follows them.
+// Reads the counters after a command: a while quietly, then, while the
+// drive does not answer, in a wait the cashier may end (a null ui: the
+// quiet while only). An answer to any question asked counts, the quiet
+// ones' too. The statuses read are stored and the status line follows them.
 bool readAfter(vuUI *ui, int code, DriveCounters &now)
 {
     char text[64];
     waitText(text, sizeof text);
     if (ui)
         message_box(ui, "ПОДОЖДИТЕ", text, MB_NOWAIT);
-    bool read = readCounters(code, now, nullptr);
+    Question status([](TMCommand &c) { return c.GetFNStatus(); });
+    Question totals([](TMCommand &c) { return c.GetMoneyTotals(0); });
+    const uint32_t start = OsGetTickCount();
+    const std::function<bool()> quiet = [&]() { return OsGetTickCount() - start < kQuietMs; };
+    bool read = readCountersWith(code, now, status, totals, quiet);
     if (!read && ui) {
         vuForm *form = create_message_box(ui, "ПОДОЖДИТЕ", text, MB_CANCEL);
         form->SetOption(VU_FO_CANCEL | VU_FO_NO_CLOSE);
@@ -192,11 +261,10 @@ bool readAfter(vuUI *ui, int code, DriveCounters &now)
         wait.reset();
         wait.show();
         const bool unattended = (vuUI::GetOption() & VU_UI_CALLER_THREAD) != 0;
-        const uint32_t start = OsGetTickCount();
         const std::function<bool()> keepOn = [&]() {
             return wait.up() && (!unattended || OsGetTickCount() - start < kUnattendedMs);
         };
-        read = readCounters(code, now, &keepOn);
+        read = readCountersWith(code, now, status, totals, keepOn);
         wait.end();
     }
     if (!read)
@@ -206,6 +274,8 @@ bool readAfter(vuUI *ui, int code, DriveCounters &now)
         update_shift_status(ui);
     return true;
 }
+
+// ---- telling ---------------------------------------------------------------
 
 void tellUnknown(vuUI *ui, int code)
 {
@@ -218,16 +288,61 @@ void tellUnknown(vuUI *ui, int code)
     message_box(ui, "ВНИМАНИЕ", text, MB_OK | MB_ALERT);
 }
 
-// The pending command asked about: done and not done clear it.
-DriveOutcome settlePending(vuUI *ui, DriveCounters &now)
+// The outcome will not be known: the drive did not answer before others may
+// change it, or its counters moved by more than the command. How to check
+// by hand: a document shows in the drive's last document, cash in the
+// shift's totals.
+void tellUndecided(vuUI *ui, int code, const char *why)
 {
-    if (!readAfter(ui, pending.code, now)) {
-        tellUnknown(ui, pending.code);
-        return OUTCOME_UNKNOWN;
+    if (!ui)
+        return;
+    char text[256];
+    str_format(text, sizeof text, "КОМАНДА %02X (%s):\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\n%s\n\nПРОВЕРЬТЕ %s",
+               static_cast<unsigned>(code), operationName(code), why,
+               isCash(code) ? "ИТОГИ СМЕНЫ\nВ ОТЧЕТАХ" : "ПОСЛЕДНИЙ\nДОКУМЕНТ ФН");
+    message_box(ui, "ВНИМАНИЕ", text, MB_OK | MB_ALERT);
+}
+
+const char kCountersMoved[] = "СЧЕТЧИКИ ФН ИЗМЕНИЛИСЬ";
+
+void tellSettled(vuUI *ui, int code, DriveOutcome o)
+{
+    if (!ui)
+        return;
+    char text[256];
+    str_format(text, sizeof text, "КОМАНДА %02X (%s)\nС НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ:\n%s", static_cast<unsigned>(code),
+               operationName(code), o == OUTCOME_DONE ? "ФН ЕЕ ВЫПОЛНИЛ" : "ФН ЕЕ НЕ ВЫПОЛНИЛ");
+    message_box(ui, "ВНИМАНИЕ", text, MB_OK | MB_ALERT);
+}
+
+// The pending command asked about: done, not done and undecidable clear
+// it (the last told here).
+DriveOutcome settle(vuUI *ui, DriveCounters &now, SettleTell tell)
+{
+    const PendingCommand p = current();
+    if (!readAfter(ui, p.code, now)) {
+        if (tell != SETTLE_OTHERS) {
+            tellUnknown(ui, p.code);
+            return OUTCOME_UNKNOWN;
+        }
+        tellUndecided(ui, p.code, "ФН НЕ ОТВЕЧАЕТ");
+        clearPending();
+        return OUTCOME_UNDECIDABLE;
     }
-    const DriveOutcome o = outcome_judge(pending.code, pending.before, now);
-    pending.code = 0;
+    const DriveOutcome o = outcome_judge(p.code, p.amount.c_str(), p.before, now);
+    clearPending();
+    if (o == OUTCOME_UNDECIDABLE)
+        tellUndecided(ui, p.code, kCountersMoved);
+    else if (tell != SETTLE_QUIET)
+        tellSettled(ui, p.code, o);
     return o;
+}
+
+void tellByDrive(const DriveCounters &before, const DriveCounters &now)
+{
+    told.before = before;
+    told.now = now;
+    toldByDrive = true;
 }
 
 } // namespace
@@ -248,110 +363,170 @@ bool outcome_judged(int code)
     }
 }
 
-DriveOutcome outcome_judge(int code, const DriveCounters &before, const DriveCounters &now)
+DriveOutcome outcome_judge(int code, const char *amount, const DriveCounters &before, const DriveCounters &now)
 {
     if (!before.read || !now.read)
         return OUTCOME_UNKNOWN;
-    const bool moved = now.lastDocument > before.lastDocument;
-    bool done;
+    if (now.lastDocument < before.lastDocument)
+        return OUTCOME_UNDECIDABLE; // another drive
+    const uint32_t made = now.lastDocument - before.lastDocument;
+    const bool sameShift = now.shiftNumber == before.shiftNumber && now.shiftOpen == before.shiftOpen;
     switch (code) {
     case TM_CLOSE_DOCUMENT:
-        done = moved && now.document == 0;
-        break;
+        if (made == 0)
+            return OUTCOME_NOT_DONE; // still open, or annulled
+        return made == 1 && now.document == 0 ? OUTCOME_DONE : OUTCOME_UNDECIDABLE;
     case TM_OPEN_SHIFT:
-        done = now.shiftOpen && now.shiftNumber != before.shiftNumber;
-        break;
+        if (made == 0 && sameShift)
+            return OUTCOME_NOT_DONE;
+        return made == 1 && !before.shiftOpen && now.shiftOpen && now.shiftNumber == before.shiftNumber + 1
+                   ? OUTCOME_DONE
+                   : OUTCOME_UNDECIDABLE;
     case TM_CLOSE_SHIFT:
-        done = before.shiftOpen && !now.shiftOpen && moved;
-        break;
+        if (made == 0 && sameShift)
+            return OUTCOME_NOT_DONE;
+        return made == 1 && before.shiftOpen && !now.shiftOpen && now.shiftNumber == before.shiftNumber
+                   ? OUTCOME_DONE
+                   : OUTCOME_UNDECIDABLE;
     case TM_CASH_IN:
-        done = now.shiftNumber == before.shiftNumber && dec_compare(now.deposits, before.deposits) > 0;
-        break;
-    case TM_CASH_OUT:
-        done = now.shiftNumber == before.shiftNumber && dec_compare(now.withdrawals, before.withdrawals) > 0;
-        break;
-    default:
-        done = moved;
-        break;
+    case TM_CASH_OUT: {
+        const char *was = code == TM_CASH_IN ? before.deposits : before.withdrawals;
+        const char *is = code == TM_CASH_IN ? now.deposits : now.withdrawals;
+        if (!sameShift)
+            return OUTCOME_UNDECIDABLE;
+        char grown[64];
+        dec_sub(is, was, grown);
+        if (dec_is_zero(grown))
+            return OUTCOME_NOT_DONE;
+        return amount && *amount && dec_compare(grown, amount) == 0 ? OUTCOME_DONE : OUTCOME_UNDECIDABLE;
     }
-    return done ? OUTCOME_DONE : OUTCOME_NOT_DONE;
+    default:
+        if (made == 0)
+            return OUTCOME_NOT_DONE;
+        return made == 1 ? OUTCOME_DONE : OUTCOME_UNDECIDABLE;
+    }
 }
 
-OutcomeGate outcome_before(vuUI *ui, TMCommand &cmd, DriveCounters &before)
+bool outcome_counters(TMCommand &status, TMCommand *totals, DriveCounters &out)
 {
-    const int code = cmd.CommandCode();
-    // A new receipt is not the pending close's receipt, nor is an annulled
-    // one: a pending command is settled before these too.
-    if (!outcome_judged(code) && code != TM_OPEN_DOCUMENT && code != TM_CANCEL_DOCUMENT)
-        return GATE_SEND;
-    toldByDrive = false;
-    DriveCounters now;
-    if (pending.code) {
-        const Pending earlier = pending;
-        const DriveOutcome o = settlePending(ui, now);
-        if (o == OUTCOME_UNKNOWN)
-            return GATE_BLOCKED;
-        if (earlier.code == code && earlier.key == operationKey(cmd)) {
-            if (o == OUTCOME_DONE) {
-                told.before = earlier.before;
-                told.now = now;
-                toldByDrive = true;
-                return GATE_DONE;
-            }
-        } else if (ui) {
-            char text[256];
-            str_format(text, sizeof text, "КОМАНДА %02X (%s)\nС НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ:\n%s",
-                       static_cast<unsigned>(earlier.code), operationName(earlier.code),
-                       o == OUTCOME_DONE ? "ФН ЕЕ ВЫПОЛНИЛ" : "ФН ЕЕ НЕ ВЫПОЛНИЛ");
-            message_box(ui, "ВНИМАНИЕ", text, MB_OK | MB_ALERT);
+    out = DriveCounters();
+    // Field 16 (the shift number) is the last one read; each is checked for
+    // its length, as a missing field reads as 0.
+    if (status.FieldCount() <= 16 || status.FieldLength(6) != 2 || status.FieldLength(8) != 2 ||
+        status.FieldLength(12) != 8 || (status.FieldLength(16) != 4 && status.FieldLength(16) != 2))
+        return false;
+    DriveCounters c;
+    c.fatal = static_cast<uint8_t>(status.FatalStatus());
+    c.current = static_cast<uint16_t>(status.CurrentStatus());
+    c.document = status.FieldByte(6);
+    c.shiftOpen = status.FieldByte(8) != 0;
+    c.lastDocument = status.FieldDword(12);
+    c.shiftNumber = status.FieldWord(16);
+    if (totals) {
+        if (totals->FieldCount() <= 31)
+            return false;
+        char *texts[3] = {c.deposits, c.withdrawals, c.drawer};
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t length = totals->FieldLength(29 + k);
+            if (length == 0 || length >= sizeof c.deposits || totals->FieldText(29 + k, texts[k], sizeof c.deposits) < 0)
+                return false;
+            if (!str_is_number(texts[k]))
+                return false;
         }
     }
-    if (!outcome_judged(code))
-        return GATE_SEND;
-    // The reading that settled a pending command serves as this one's when
-    // it holds what this one is judged by (the money totals for cash).
-    if (now.read && (!isCash(code) || now.drawer[0])) {
-        before = now;
-        return GATE_SEND;
+    c.read = true;
+    out = c;
+    return true;
+}
+
+RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x)
+{
+    const int code = cmd.CommandCode();
+    const bool judged = outcome_judged(code);
+    toldByDrive = false;
+    DriveCounters before;
+    if (settlesFirst(code) && current().code) {
+        const PendingCommand earlier = current();
+        DriveCounters now;
+        const DriveOutcome o = settle(ui, now, SETTLE_QUIET);
+        if (o == OUTCOME_UNKNOWN)
+            return {RUN_BLOCKED, SERVICE_NO_ANSWER};
+        const bool same = earlier.code == code && earlier.key == operationKey(cmd);
+        if (same && o == OUTCOME_UNDECIDABLE)
+            return {RUN_BLOCKED, SERVICE_NO_ANSWER}; // the cashier checks first
+        if (same && o == OUTCOME_DONE) {
+            tellByDrive(earlier.before, now);
+            return {RUN_DONE, 0};
+        }
+        // A close whose receipt the drive no longer holds has nothing to
+        // close: the caller tells of the receipt.
+        if (same && code == TM_CLOSE_DOCUMENT && now.document == 0)
+            return {RUN_BLOCKED, SERVICE_NO_ANSWER};
+        if (!same && o != OUTCOME_UNDECIDABLE)
+            tellSettled(ui, earlier.code, o);
+        // The reading that settled it serves as this command's reading
+        // before when it holds what this one is judged by.
+        if (now.read && (!isCash(code) || isCash(earlier.code)))
+            before = now;
     }
     // Without a reading before, a lost reply could not be judged: the
     // command does not go.
-    return readCounters(code, before, nullptr, ui) ? GATE_SEND : GATE_BLOCKED;
-}
-
-DriveOutcome outcome_after(vuUI *ui, TMCommand &cmd, const DriveCounters &before)
-{
-    const int code = cmd.CommandCode();
+    if (judged && !before.read && !readBefore(ui, code, before))
+        return {RUN_BLOCKED, SERVICE_NO_ANSWER};
+    const ExchangeResult r = x.send();
+    if (r.end == EXCHANGE_REPLIED)
+        return {RUN_REPLIED, r.result};
+    if (r.end == EXCHANGE_FAILED)
+        return {RUN_FAILED, r.result};
+    if (!judged) {
+        x.failed(r.result);
+        return {RUN_FAILED, r.result};
+    }
     DriveCounters now;
     if (!readAfter(ui, code, now)) {
-        pending.code = code;
-        pending.key = operationKey(cmd);
-        pending.before = before;
+        PendingCommand p;
+        p.code = code;
+        p.key = operationKey(cmd);
+        p.amount = cashAmount(cmd);
+        p.before = before;
+        keep(p);
         tellUnknown(ui, code);
-        return OUTCOME_UNKNOWN;
+        return {RUN_FAILED, r.result};
     }
-    const DriveOutcome o = outcome_judge(code, before, now);
-    if (o == OUTCOME_DONE) {
-        told.before = before;
-        told.now = now;
-        toldByDrive = true;
+    switch (outcome_judge(code, cashAmount(cmd).c_str(), before, now)) {
+    case OUTCOME_DONE:
+        tellByDrive(before, now);
+        return {RUN_DONE, 0};
+    case OUTCOME_NOT_DONE:
+        x.failed(r.result);
+        break;
+    default:
+        tellUndecided(ui, code, kCountersMoved);
+        break;
     }
-    return o;
+    return {RUN_FAILED, r.result};
 }
 
-int outcome_pending() { return pending.code; }
+int outcome_pending() { return current().code; }
 
-DriveOutcome outcome_resolve(vuUI *ui)
+DriveOutcome outcome_settle(vuUI *ui, SettleTell tell)
 {
-    if (!pending.code)
+    if (!current().code)
         return OUTCOME_NOT_DONE;
     DriveCounters now;
-    return settlePending(ui, now);
+    return settle(ui, now, tell);
+}
+
+DriveOutcome outcome_settle_earlier(vuUI *ui)
+{
+    if (!current().code || !pendingEarlier)
+        return OUTCOME_NOT_DONE;
+    return outcome_settle(ui, SETTLE_TELL);
 }
 
 void outcome_forget()
 {
-    pending = Pending();
+    clearPending();
     toldByDrive = false;
 }
 

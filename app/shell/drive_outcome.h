@@ -5,85 +5,121 @@
 // closing the fiscal drive change what the fiscal drive holds. When the
 // reply to one of them is late, lost, broken or not its own, nothing on the
 // program's side tells whether it took effect; the drive's own counters do.
-// The runners (kfn_exec, kfn_exec_print) read them before such a command
-// goes and, when its reply is of no use, again after, and judge from the
-// two readings:
+// outcome_run, the one way such a command is sent, reads them before the
+// command goes and, when its reply is of no use, again after, and judges
+// from the two readings, by exactly what the command itself makes:
 //
-//   receipt close     the last document number moved on and no document is
-//                     open (a receipt the controller annulled is not done)
-//   shift open        a shift is open under a new number
-//   shift close       the shift is closed and the last document number moved
-//   deposit/withdrawal  the shift is the same and its deposits (withdrawals)
-//                     total grew
-//   registration, closing the drive   the last document number moved
+//   receipt close     one fiscal document more and no document open
+//   shift open        one document more and the next shift open
+//   shift close       one document more and that shift closed
+//   deposit/withdrawal  the same shift, its deposits (withdrawals) total
+//                     grown by exactly the amount
+//   registration, closing the drive   one document more
+//
+// Nothing moved is not done; anything else (two documents more, a total
+// grown by another amount, another shift) means someone else changed the
+// drive as well, and the outcome cannot be told from the counters: the
+// cashier is told so and how to check, never "done" or "not done".
 //
 // While the drive cannot be asked the program keeps asking in a wait the
 // cashier may end. Then the outcome is not known: the cashier is told so,
-// and the command stays pending. The next command of this kind asks the
-// drive first; when the drive did the pending one and the new one is the
-// same operation (any second try of a close, an opening, a registration; a
-// deposit or withdrawal of the same amount), it is reported as done and
+// and the command stays pending, in a file (pending_command.h) that
+// outlives the program. The program asks about a pending command before
+// anything else changes the drive: at start, before the next command that
+// makes a document (or opens or annuls one), before the work with a PC. A
+// second try of the pending command (the same code and the same fields but
+// its date and time) that the drive already did is reported as done and
 // nothing is sent.
 #ifndef APP_SHELL_DRIVE_OUTCOME_H
 #define APP_SHELL_DRIVE_OUTCOME_H
 
 #include <stdint.h>
 
+#include <functional>
+
+#include "pending_command.h"
+
 class TMCommand;
 class vuUI;
 
-// What the drive holds that the judgement needs (0x29, and for deposits and
-// withdrawals 0x34).
-struct DriveCounters {
-    bool read = false;         // false: the drive could not tell
-    uint8_t fatal = 0;         // the statuses of the 0x29 reply
-    uint16_t current = 0;
-    uint8_t document = 0;      // the open document's kind, 0 none (field 6)
-    bool shiftOpen = false;    // field 8
-    uint32_t lastDocument = 0; // the last fiscal document's number (field 12)
-    uint16_t shiftNumber = 0;  // field 16
-    // Deposits and withdrawals only: the shift's totals and the cash in the
-    // drawer as the drive writes them (0x34 fields 29 to 31).
-    char deposits[24] = "";
-    char withdrawals[24] = "";
-    char drawer[24] = "";
+enum DriveOutcome {
+    OUTCOME_NOT_DONE = 0,
+    OUTCOME_DONE = 1,
+    OUTCOME_UNKNOWN = 2,     // the drive could not be asked
+    OUTCOME_UNDECIDABLE = 3, // the drive answered, but its counters moved by more than the command
 };
-
-enum DriveOutcome { OUTCOME_NOT_DONE = 0, OUTCOME_DONE = 1, OUTCOME_UNKNOWN = 2 };
 
 // True for the commands the drive's counters judge.
 bool outcome_judged(int code);
-// The judgement of a command from the readings before and after it.
-DriveOutcome outcome_judge(int code, const DriveCounters &before, const DriveCounters &now);
+// The judgement of a command from the readings before and after it; amount
+// is a deposit's or withdrawal's (ignored for the others).
+DriveOutcome outcome_judge(int code, const char *amount, const DriveCounters &before, const DriveCounters &now);
+// The counters of a 0x29 reply and, for a deposit or withdrawal, a 0x34
+// reply (totals null for the others): false, and nothing read, when a
+// field the judgement uses is missing or malformed.
+bool outcome_counters(TMCommand &status, TMCommand *totals, DriveCounters &out);
 
-// Before a command goes. Before a judged one, and before opening or
-// annulling a document (a new receipt is not the pending close's receipt),
-// a pending command is settled first (its outcome asked of the drive, in
-// the wait the cashier may end; the outcome told in a box unless this is
-// the same operation); then, for a judged command, the counters are read
-// into before. Any other command just goes.
-enum OutcomeGate {
-    GATE_SEND,    // send the command
-    GATE_DONE,    // the same operation, pending, was done by the drive: send nothing, it succeeded
-    GATE_BLOCKED, // the drive could not be asked (told on the screen): send nothing
+// ---- the one judged exchange -------------------------------------------------
+
+// What a runner's own exchange of the command gave.
+enum ExchangeEnd {
+    EXCHANGE_REPLIED, // the command holds its reply
+    EXCHANGE_NO_USE,  // sent, and its reply is of no use: none in the wait, the wait ended, a broken frame
+    EXCHANGE_FAILED,  // a failure the exchange told already (not sent, a refusal it took)
 };
-OutcomeGate outcome_before(vuUI *ui, TMCommand &cmd, DriveCounters &before);
+struct ExchangeResult {
+    ExchangeEnd end;
+    int result; // the runner's result for it
+};
 
-// After a judged command's reply was of no use (none within the wait, the
-// wait ended by the cashier, a broken frame): asks the drive, first quietly
-// and then, while it does not answer, in a cancellable wait. Done or not
-// done, the drive's statuses are stored and the status line follows them;
-// unknown is told in a box and leaves the command pending. A null ui shows
-// nothing and asks once.
-DriveOutcome outcome_after(vuUI *ui, TMCommand &cmd, const DriveCounters &before);
+struct JudgedExchange {
+    // Sends the command and awaits its reply.
+    std::function<ExchangeResult()> send;
+    // Tells a reply of no use when the command is not judged or the drive
+    // did not do it.
+    std::function<void(int result)> failed;
+};
 
-// The command whose outcome is not known yet: its code, 0 when none.
+enum RunEnd {
+    RUN_REPLIED, // the command holds its reply: the caller goes on as with any reply
+    RUN_DONE,    // the drive did it, its reply lost or a pending same operation (outcome_told_by_drive)
+    RUN_FAILED,  // result: told (by the exchange, its failed, or the outcome's box)
+    RUN_BLOCKED, // nothing sent: told, or (a pending close whose receipt is gone) left to the caller
+};
+struct RunResult {
+    RunEnd end;
+    int result;
+};
+
+// Runs one command through x. Before a judged command, and before opening,
+// annulling or reporting on a document, a pending command is settled first
+// (asked of the drive in the wait the cashier may end; what became of it
+// told in a box unless this is the same operation); a judged command then
+// has the counters read before it goes, and is judged by the drive when its
+// reply is of no use. A null ui shows nothing and asks once.
+RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x);
+
+// ---- the pending command -----------------------------------------------------
+
+// The command whose outcome is not known yet: its code, 0 when none (read
+// from the file the first time).
 int outcome_pending();
-// Asks the drive about the pending command now (as outcome_after asks);
-// done and not done clear it, unknown is told again. OUTCOME_NOT_DONE when
-// nothing is pending.
-DriveOutcome outcome_resolve(vuUI *ui);
-// Forgets the pending command (a new drive, a test).
+
+// Asks the drive about the pending command now; done and not done clear
+// it. OUTCOME_NOT_DONE when nothing is pending.
+enum SettleTell {
+    SETTLE_QUIET,  // the caller tells done and not done; unknown is told, and it stays pending
+    SETTLE_TELL,   // what became of it is told in a box; unknown too, and it stays pending
+    SETTLE_OTHERS, // as SETTLE_TELL, before others may change the drive (the work with a PC): when
+                   // it cannot be asked, the cashier is told how to check and it is forgotten
+};
+DriveOutcome outcome_settle(vuUI *ui, SettleTell tell);
+// At start: a command an earlier run of the program left pending is asked
+// about as SETTLE_TELL does; one that became pending in this run was told
+// of just now and waits for the next command.
+DriveOutcome outcome_settle_earlier(vuUI *ui);
+
+// Forgets the pending command, file and all (a new drive, a test).
 void outcome_forget();
 
 // The readings around the last judged command when the drive, not its

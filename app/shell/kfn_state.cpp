@@ -115,30 +115,28 @@ int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms)
     if (!cmd)
         return SERVICE_BAD_ARGS;
     uint8_t code = static_cast<uint8_t>(cmd->CommandCode());
+    JudgedExchange x;
+    x.send = [&]() -> ExchangeResult {
+        if (ui && !hide_command_code()) {
+            char text[64];
+            str_format(text, sizeof text, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", code);
+            message_box(ui, "ПОДОЖДИТЕ", text, MB_NOWAIT);
+        }
+        const int r = execLocked(*cmd, static_cast<uint32_t>(timeout_ms < 0 ? 0 : timeout_ms));
+        if (r == 0)
+            return {EXCHANGE_REPLIED, 0};
+        if (r == SERVICE_NO_ANSWER || r == SERVICE_BAD_ANSWER)
+            return {EXCHANGE_NO_USE, r};
+        report_kfn_io_error(ui, code, r);
+        return {EXCHANGE_FAILED, r};
+    };
+    x.failed = [&](int r) { report_kfn_io_error(ui, code, r); };
     // A command that changes what the drive holds is judged by the drive
     // when its reply is of no use (drive_outcome.h).
-    const bool judged = outcome_judged(code);
-    DriveCounters before;
-    const OutcomeGate gate = outcome_before(ui, *cmd, before);
-    if (gate != GATE_SEND)
-        return gate == GATE_DONE ? 0 : SERVICE_NO_ANSWER;
-    if (ui && !hide_command_code()) {
-        char text[64];
-        str_format(text, sizeof text, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", code);
-        message_box(ui, "ПОДОЖДИТЕ", text, MB_NOWAIT);
-    }
-    int r = execLocked(*cmd, static_cast<uint32_t>(timeout_ms < 0 ? 0 : timeout_ms));
-    if (r != 0) {
-        if (judged && (r == SERVICE_NO_ANSWER || r == SERVICE_BAD_ANSWER)) {
-            const DriveOutcome o = outcome_after(ui, *cmd, before);
-            if (o == OUTCOME_DONE)
-                return 0;
-            if (o == OUTCOME_UNKNOWN)
-                return r; // told
-        }
-        report_kfn_io_error(ui, code, r);
-        return r;
-    }
+    const RunResult run = outcome_run(ui, *cmd, x);
+    if (run.end != RUN_REPLIED)
+        return run.end == RUN_DONE ? 0 : run.result;
+    int r;
     kfn_set_state(cmd->FatalStatus(), cmd->CurrentStatus());
     r = cmd->ErrorCode();
     if (!ui)
@@ -286,6 +284,9 @@ int fn_status_refresh(vuUI *ui)
             report_kfn_io_error(ui, 0x29, r);
             return r;
         }
+        // A command whose outcome was not known when the program last ran
+        // is asked about before anything here changes the drive.
+        outcome_settle_earlier(ui);
     }
 
     // 2. and 3. The cash register's data.
@@ -401,8 +402,9 @@ int fn_status_refresh(vuUI *ui)
             kfn_state.reg_flags = HexByte(modes);
     }
 
-    // 11. A document left open is cancelled.
-    if ((kfn_flags() & KFN_CUR_DOC_OPEN) && cmd.CancelDocument() > 0)
+    // 11. A document left open is cancelled, unless it may be the one of a
+    // close whose outcome the drive could not tell yet.
+    if ((kfn_flags() & KFN_CUR_DOC_OPEN) && !outcome_pending() && cmd.CancelDocument() > 0)
         result = execLocked(cmd, 5000);
 
     // 12. The status line, the shift text included, from the first screen.

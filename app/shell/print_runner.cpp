@@ -103,80 +103,83 @@ int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable)
     uint8_t code = static_cast<uint8_t>(cmd->CommandCode());
     if (confirm_low_battery(ui) == 1)
         return -1;
-    // A command that changes what the drive holds is judged by the drive
-    // when its reply is of no use (drive_outcome.h).
-    const bool judged = outcome_judged(code);
-    DriveCounters before;
-    const OutcomeGate gate = outcome_before(ui, *cmd, before);
-    if (gate != GATE_SEND)
-        return gate == GATE_DONE ? 0 : -1;
     // Taken before the wait box goes up, so a failure leaves nothing on screen.
     uint8_t *reply = static_cast<uint8_t *>(malloc(kReplyMax));
     if (!reply)
         return -1;
 
     char text[512];
-    if (hide_command_code())
-        str_copy(text, "ПОДОЖДИТЕ", sizeof text);
-    else
-        str_format(text, sizeof text, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", code);
-    vuForm *form;
-    if (cancellable) {
-        form = create_message_box(ui, "ПОДОЖДИТЕ", text, MB_CANCEL);
-        form->SetOption(VU_FO_CANCEL | VU_FO_NO_CLOSE);
-    } else {
-        form = create_message_box(ui, "ПОДОЖДИТЕ", text, MB_RAW_STATE);
-        form->SetOption(VU_FO_NO_CLOSE);
-    }
-    form->ClearOption(VU_FO_OK);
-    WaitForm wait(ui, form);
-    wait.reset();
-    wait.view();
-
-    int r;
-    for (;;) {
-        r = sendAndPoll(ui, wait, cmd, code, cancellable, reply);
+    JudgedExchange x;
+    x.send = [&]() -> ExchangeResult {
+        if (hide_command_code())
+            str_copy(text, "ПОДОЖДИТЕ", sizeof text);
+        else
+            str_format(text, sizeof text, "ВЫПОЛНЯЕТСЯ\n%02X КОМАНДА", code);
+        vuForm *form;
+        if (cancellable) {
+            form = create_message_box(ui, "ПОДОЖДИТЕ", text, MB_CANCEL);
+            form->SetOption(VU_FO_CANCEL | VU_FO_NO_CLOSE);
+        } else {
+            form = create_message_box(ui, "ПОДОЖДИТЕ", text, MB_RAW_STATE);
+            form->SetOption(VU_FO_NO_CLOSE);
+        }
+        form->ClearOption(VU_FO_OK);
+        WaitForm wait(ui, form);
+        wait.reset();
+        wait.view();
+        for (;;) {
+            int r = sendAndPoll(ui, wait, cmd, code, cancellable, reply);
+            if (r == -1)
+                return {EXCHANGE_NO_USE, -1};
+            if (r < 0)
+                return {EXCHANGE_FAILED, r}; // told
+            uint32_t n = static_cast<uint32_t>(r);
+            r = FrameErrorByte(reply, n);
+            if (r == KFN_ERROR_NO_PAPER) {
+                int answer =
+                    message_box(ui, "ВНИМАНИЕ", kNoPaperQuestion, cancellable ? (MB_OK | MB_CANCEL) : MB_OK);
+                if (answer == MB_RESULT_CANCEL && cancellable)
+                    return {EXCHANGE_FAILED, r};
+                if ((kfn_work_modes() & kModeContinueFirst) == 0)
+                    continuePrinting(3000);
+                continue;
+            }
+            // A broken frame carries no statuses to keep: it is a bad answer.
+            if (cmd->Accept(reply, n) < 0)
+                return {EXCHANGE_NO_USE, SERVICE_BAD_ANSWER};
+            return {EXCHANGE_REPLIED, 0};
+        }
+    };
+    x.failed = [&](int r) {
         if (r == -1) {
             str_format(text, sizeof text, "Выполнение команды %02X прервано", code);
             error_box(ui, text);
-            if (judged && outcome_after(ui, *cmd, before) == OUTCOME_DONE) {
-                print_wait_simple(ui, 0, 0);
-                r = 0;
-            }
-            break;
-        }
-        if (r < 0)
-            break;
-        uint32_t n = static_cast<uint32_t>(r);
-        r = FrameErrorByte(reply, n);
-        if (r == KFN_ERROR_NO_PAPER) {
-            int answer = message_box(ui, "ВНИМАНИЕ", kNoPaperQuestion, cancellable ? (MB_OK | MB_CANCEL) : MB_OK);
-            if (answer == MB_RESULT_CANCEL && cancellable)
-                break;
-            if ((kfn_work_modes() & kModeContinueFirst) == 0)
-                continuePrinting(3000);
-            continue;
-        }
-        // A broken frame carries no statuses to keep: it is a bad answer.
-        if (cmd->Accept(reply, n) < 0) {
-            r = SERVICE_BAD_ANSWER;
+        } else {
             report_kfn_io_error(ui, code, r);
-            if (judged && outcome_after(ui, *cmd, before) == OUTCOME_DONE) {
-                print_wait_simple(ui, 0, 0);
-                r = 0;
-            }
-            break;
         }
-        kfn_set_state(cmd->FatalStatus(), cmd->CurrentStatus());
-        update_shift_status(ui);
-        r = cmd->ErrorCode();
-        if (r != 0)
-            report_command_error(ui, cmd);
-        else
-            print_wait_simple(ui, 0, 0);
-        break;
-    }
+    };
+    // A command that changes what the drive holds is judged by the drive
+    // when its reply is of no use (drive_outcome.h).
+    const RunResult run = outcome_run(ui, *cmd, x);
     free(reply);
+    switch (run.end) {
+    case RUN_REPLIED:
+        break;
+    case RUN_DONE:
+        print_wait_simple(ui, 0, 0);
+        return 0;
+    case RUN_BLOCKED:
+        return -1;
+    default:
+        return run.result;
+    }
+    kfn_set_state(cmd->FatalStatus(), cmd->CurrentStatus());
+    update_shift_status(ui);
+    const int r = cmd->ErrorCode();
+    if (r != 0)
+        report_command_error(ui, cmd);
+    else
+        print_wait_simple(ui, 0, 0);
     return r;
 }
 

@@ -322,7 +322,7 @@ protected:
     // wait form (the next one shown) and for the stand-in to have taken the
     // command (its reply held back by the scenario), kills the stand-in,
     // starts it again on the scenario and ends the wait as the cashier
-    // would, answering the box that says so.
+    // would. The drive did the command, so no box tells of the ended wait.
     void ServiceDiesDuringThePrint(const std::string &code, const std::string &scenario)
     {
         WaitForm("", u8"ПОДОЖДИТЕ");
@@ -335,9 +335,6 @@ protected:
             << code << " not taken";
         KillAndRestartSim(scenario);
         Key(KEY_CANCEL);
-        Entry stopped = WaitBox(u8"ОШИБКА");
-        EXPECT_EQ(stopped.Get("text"), u8"Выполнение команды " + code + u8" прервано");
-        Key(KEY_ENTER);
     }
 
     // The program's settings file as an earlier run left it: these sections

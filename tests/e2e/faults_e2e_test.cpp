@@ -282,8 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The registration is taken (the drive registers, its reply held back),
 // then the controller stops: the cashier ends the print wait and the wait
 // for the drive and is told the outcome is not known. Once the controller
-// answers again, the cashier registers again: the drive is asked first and
-// the registration is told as done, not made a second time.
+// answers again, the cashier goes through the wizard again, which now
+// makes a re-registration (a reason chosen): the drive is asked first, the
+// registration is told as done, not made a second time, and the
+// re-registration, another operation, is made.
 TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
 {
     // The first registration is refused (the user's INN); the second one
@@ -291,7 +293,7 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     WriteSettings(u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"77012345678\" FirmAddr=\"г. Москва\" "
                   u8"FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" OFD_INN=\"7704358518\" OFD=\"ОФД\" "
                   u8"Reg=\"12345\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/>");
-    StartSim(shippedScenario("unregistered") + "fault 04 delay 600000 after 1\n");
+    StartSim(shippedScenario("unregistered") + "fault 04 delay 600000 after 1 times 1\n");
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
     Choose("kkt_menu_main.xml", "fn");
@@ -330,9 +332,6 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
         kWaitMs));
     ASSERT_EQ(kill(sim, SIGSTOP), 0);
     Key(KEY_CANCEL);
-    Entry stopped = WaitBox(u8"ОШИБКА");
-    EXPECT_EQ(stopped.Get("text"), u8"Выполнение команды 04 прервано");
-    Key(KEY_ENTER);
     WaitForm("", u8"ПОДОЖДИТЕ"); // asking the drive, in vain
     Key(KEY_CANCEL);
     Entry unknown = WaitBox(u8"ВНИМАНИЕ");
@@ -356,16 +355,24 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     Key(KEY_EIGHT, 2); // the third reason
     Key(KEY_FIVE);
     Key(KEY_ENTER);
-    ConfirmRegistration();
+    WaitBox(u8"ВНИМАНИЕ"); // the confirmation
+    Key(KEY_ENTER);
+    Entry settled = WaitBox(u8"ВНИМАНИЕ");
+    EXPECT_EQ(settled.Get("text"), u8"КОМАНДА 04 (РЕГИСТРАЦИЯ)\nС НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ:\nФН ЕЕ ВЫПОЛНИЛ");
+    Key(KEY_ENTER);
+    Entry done = WaitBox(u8"ВНИМАНИЕ");
+    EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_fn.xml");
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");
     Quit();
 
     std::vector<std::string> taken = Taken();
-    EXPECT_EQ(std::count(taken.begin(), taken.end(), "04"), 2) << "refused once, registered once";
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "04"), 3) << "refused once, registered once, re-registered once";
     std::string state = driveState(dir + "/kktsim");
     EXPECT_NE(state.find("\"phase\": 3,"), std::string::npos) << state;
-    EXPECT_NE(state.find("\"reregistrations_left\": 11"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"reregistrations_left\": 10"), std::string::npos) << state;
 }
 
 // Drops the capabilities that let the superuser write where the mode bits

@@ -213,7 +213,6 @@ TEST_P(ReceiptsUnreachable, CloseOfUnknownOutcomeIsAskedAboutFirst)
         ASSERT_EQ(kill(sim, SIGSTOP), 0);
     }
     Key(KEY_CANCEL);
-    Box(u8"ОШИБКА", u8"Выполнение команды 14 прервано");
     WaitForm("", u8"ПОДОЖДИТЕ"); // asking the drive, in vain
     Key(KEY_CANCEL);
     Box(u8"ВНИМАНИЕ", u8"КОМАНДА 14 (ЗАКРЫТИЕ ЧЕКА):\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n"
@@ -255,18 +254,18 @@ TEST_F(Receipts, UnprintedCloseAnsweredLateIsDone)
     EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
 }
 
-// The first sale's close is answered 30 s late; the cashier ends its wait
-// and the drive tells it is done. The next receipt, a return the drawer
-// cannot pay, is refused by the drive; the first sale's late reply comes
-// while the return's close waits, and is not taken for the return's.
+// The first sale's close is answered late; the cashier ends its wait and
+// the drive tells it is done. The next receipt, a return the drawer cannot
+// pay, is refused by the drive; the first sale's late reply comes while the
+// return's close waits, and is not taken for the return's. The controller
+// holds both replies back until the return's close has reached it.
 TEST_F(Receipts, ALateReplyToAnEarlierCloseIsNotTheNextOnes)
 {
-    Open("receipt_fiscal", "drive drawer 45.00\nfault 14 delay 30000\n");
+    Open("receipt_fiscal", "drive drawer 45.00\nfault 14 delay 600000\n");
     SaleToTheClose();
     WaitForm("", u8"ПОДОЖДИТЕ");
     Taken("14", 1);
     Key(KEY_CANCEL);
-    Box(u8"ОШИБКА", u8"Выполнение команды 14 прервано");
     Box(u8"КАССОВЫЙ ЧЕК", u8"ЧЕК УСПЕШНО ЗАВЕРШЕН!");
 
     WaitForm("kkt_menu_sales.xml");
@@ -277,6 +276,8 @@ TEST_F(Receipts, ALateReplyToAnEarlierCloseIsNotTheNextOnes)
     At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
     At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
     At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
+    Taken("14", 2);
+    ASSERT_EQ(kill(sim, SIGHUP), 0); // the sale's reply, then the return's
     Entry refused = WaitBox(u8"ОШИБКА");
     EXPECT_EQ(refused.Get("text").rfind(u8"ОШИБКА при выполнении команды 14:\n", 0), 0u) << refused.Get("text");
     Key(KEY_ENTER);
@@ -298,6 +299,7 @@ TEST_F(Receipts, ALateReplyToAnEarlierCloseIsNotTheNextOnes)
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
               (std::vector<std::string>{"in", "in", "out"}));
+    EXPECT_NE(readFile(journal).find("delayed replies released: 2"), std::string::npos);
     EXPECT_NE(State().find("\"receipts\": 1,"), std::string::npos) << State();
     EXPECT_NE(State().find("\"drawer\": \"46.00\""), std::string::npos) << State();
 }

@@ -322,6 +322,21 @@ void Simulator::Send(long type, const std::string &text, uint32_t delay)
     outbox_.push_back(Outgoing{type, text, OsGetTickCount() + delay});
 }
 
+void Simulator::ReleaseDelayed()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    const uint32_t now = OsGetTickCount();
+    size_t held = 0;
+    for (Outgoing &o : outbox_) {
+        if (static_cast<int32_t>(o.due - now) > 0)
+            ++held;
+        o.due = now;
+    }
+    Journal("event", 0, nullptr, 0, ",\"note\":" + JsonString("delayed replies released: " + std::to_string(held)));
+    if (queue_ >= 0)
+        SendOutbox();
+}
+
 void Simulator::SendOutbox()
 {
     uint32_t now = OsGetTickCount();

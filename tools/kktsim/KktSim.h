@@ -95,6 +95,9 @@ public:
     void SetMode(Mode mode);
     void SetNotReady(uint32_t ms); // from now
     void SetPaperOut(bool out);
+    // Every reply a delay holds back goes now, in the order they were made
+    // (journaled as a note).
+    void ReleaseDelayed();
     void SetShortStatus(char command, uint8_t status);
     // Changes anything of the scenario in place.
     void Update(const std::function<void(Scenario &)> &change);

@@ -17,6 +17,7 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 volatile std::sig_atomic_t g_paper = 0; // 1 out, 2 back in
+volatile std::sig_atomic_t g_release = 0;
 
 void OnStop(int)
 {
@@ -31,6 +32,11 @@ void OnPaperOut(int)
 void OnPaperIn(int)
 {
     g_paper = 2;
+}
+
+void OnRelease(int)
+{
+    g_release = 1;
 }
 
 int Usage(FILE *to)
@@ -122,6 +128,8 @@ int main(int argc, char **argv)
     sigaction(SIGUSR1, &sa, nullptr);
     sa.sa_handler = OnPaperIn;
     sigaction(SIGUSR2, &sa, nullptr);
+    sa.sa_handler = OnRelease;
+    sigaction(SIGHUP, &sa, nullptr);
 
     if (sim.Open() != 0) {
         std::perror("kktsim: cannot create the service queue");
@@ -138,7 +146,7 @@ int main(int argc, char **argv)
 
     sigset_t wake;
     sigemptyset(&wake);
-    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
+    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP})
         sigaddset(&wake, sig);
     sim.Serve(wake, [&] {
         if (g_stop)
@@ -147,6 +155,10 @@ int main(int argc, char **argv)
             sim.SetPaperOut(g_paper == 1);
             sim.Note(g_paper == 1 ? "paper out" : "paper in");
             g_paper = 0;
+        }
+        if (g_release) {
+            g_release = 0;
+            sim.ReleaseDelayed();
         }
         return true;
     });

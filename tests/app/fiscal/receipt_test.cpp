@@ -817,18 +817,17 @@ struct LostCloseCase {
 
 // A close whose reply never comes (the wait cancelled) or comes broken: the
 // screen follows what the drive did. Closed there, the receipt is done and
-// not sent again; still open, the wizard stays on its last page and the
-// cashier may annul it.
+// not sent again, and the reply's loss goes untold; still open, the wizard
+// stays on its last page and the cashier may annul it.
 TEST_F(ReceiptTest, CloseWithoutAUsableReplyEndsAsTheDriveSays)
 {
     const std::string stopped = u8"ОШИБКА|Выполнение команды 14 прервано";
     const std::string done = u8"КАССОВЫЙ ЧЕК|ЧЕК УСПЕШНО ЗАВЕРШЕН!";
     const LostCloseCase kCases[] = {
         {"reply held, Esc: closed by the drive", "fault 14 no-reply times 1\n", true,
-         {{u8"ОШИБКА", {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}}, {stopped, done}, true},
+         {{kReceiptTitle, {KEY_ENTER}}}, {done}, true},
         {"a broken reply: closed by the drive", "fault 14 bad-checksum times 1\n", false,
-         {{u8"ОШИБКА", {KEY_ENTER}}, {kReceiptTitle, {KEY_ENTER}}},
-         {u8"ОШИБКА|ОШИБКА -5 при обращении к КФН (команда 14)\n\nОТВЕТ НЕКОРРЕКТНЫЙ", done}, true},
+         {{kReceiptTitle, {KEY_ENTER}}}, {done}, true},
         {"reply held, Esc: left open by the drive", "answer 14\nfault 14 no-reply times 1\n", true,
          {{u8"ОШИБКА", {KEY_ENTER}}, {kClient, {KEY_CANCEL}}, {kReceiptTitle, {KEY_ENTER}},
           {kReceiptTitle, {KEY_ENTER}}},
@@ -891,12 +890,12 @@ TEST_F(ReceiptTest, ACloseOfUnknownOutcomeIsAskedAboutFirst)
         const std::function<void()> driveBack = [this] { sim->SetFault(0x29, kktsim::Fault()); };
         Script(Flow({Pages012(), {{kList, {KEY_ADD}}}, Goods(),
                      {{kList, {KEY_ENTER}}, {kReceiptPayment, {KEY_ENTER}}, {kClient, {KEY_ENTER}},
-                      {kWait, {KEY_CANCEL}, Reached("14")}, {u8"ОШИБКА", {KEY_ENTER}}, {kWait, {KEY_CANCEL}},
+                      {kWait, {KEY_CANCEL}, Reached("14")}, {kWait, {KEY_CANCEL}},
                       {u8"ВНИМАНИЕ", {KEY_ENTER}, driveBack}},
                      c.next}));
         CmdReceiptFiscal(ui, "КАССОВЫЙ ЧЕК");
         EndScript();
-        std::vector<std::string> told = {u8"ОШИБКА|Выполнение команды 14 прервано", unknown, done};
+        std::vector<std::string> told = {unknown, done};
         if (c.annulAsked)
             told.insert(told.end() - 1, u8"КАССОВЫЙ ЧЕК|АННУЛИРОВАТЬ ЧЕК?");
         EXPECT_EQ(Told(boxes), told);

@@ -177,7 +177,8 @@ TEST_F(RegistrationTest, Ffd105FirstRegistrationFromTheSettings)
 
 // The reply to 0x04 never comes and the cashier ends the wait: the drive
 // registered all the same (its last document is a new one), so the wizard
-// ends as after the reply, and the registration is not sent again.
+// ends as after the reply, with no word of the ended wait, and the
+// registration is not sent again.
 TEST_F(RegistrationTest, RegistrationWithoutItsReplyEndsAsTheDriveSays)
 {
     Scenario("mode normal\npaper in\ndrive registered no\ndrive firmware K105320\nfault 04 no-reply times 1\n");
@@ -194,7 +195,6 @@ TEST_F(RegistrationTest, RegistrationWithoutItsReplyEndsAsTheDriveSays)
             {kReason, {KEY_ENTER}},
             {kAttention, {KEY_ENTER}},
             {kWait, {KEY_CANCEL}, Reached("04")},
-            {u8"ОШИБКА", {KEY_ENTER}},
             {kAttention, {KEY_ENTER}}});
     CmdRegisterKkt(ui, "РЕГИСТРАЦИЯ ККТ");
     EndScript();
@@ -202,8 +202,8 @@ TEST_F(RegistrationTest, RegistrationWithoutItsReplyEndsAsTheDriveSays)
     EXPECT_EQ(std::count(taken.begin(), taken.end(), "04"), 1);
     EXPECT_EQ(sim->Drive().phase, 0x03);
     std::vector<std::string> shown = Told(boxes);
-    ASSERT_GE(shown.size(), 3u);
-    EXPECT_EQ(shown[shown.size() - 2], u8"ОШИБКА|Выполнение команды 04 прервано");
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), u8"ОШИБКА|Выполнение команды 04 прервано"), 0);
     EXPECT_EQ(shown.back(), std::string(kAttention) + u8"|РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
 }
 

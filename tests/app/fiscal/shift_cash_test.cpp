@@ -379,7 +379,8 @@ TEST_F(ShiftCashTest, AFailedSaveIsToldAfterTheDeposit)
 
 // The closing's reply never comes and the cashier ends the wait: the
 // program asks the drive and knows the shift as the drive has it, closed or
-// still open; the close is not sent again.
+// still open; the close is not sent again. The end of the wait is told only
+// when the drive did not close the shift: one box for one outcome.
 struct LostClosingCase {
     const char *what;
     const char *scenario;
@@ -399,12 +400,18 @@ TEST_F(ShiftCashTest, ClosingWithoutItsReplyLeavesTheShiftAsTheDriveSays)
         settings_set("CmdCloseShift", "Operator", u8"Петров П.П.");
         kfn_set_state(0x08, 0x0900); // as the last exchange left it: the shift open
         size_t taken = TakenCount(), boxes = Boxes().size();
-        Script({{kCloseDialog, {KEY_ENTER}}, {kWait, {KEY_CANCEL}, Reached("31")}, {u8"ОШИБКА", {KEY_ENTER}}});
+        std::vector<Step> steps = {{kCloseDialog, {KEY_ENTER}}, {kWait, {KEY_CANCEL}, Reached("31")}};
+        std::vector<std::string> told;
+        if (!c.closed) {
+            steps.push_back({u8"ОШИБКА", {KEY_ENTER}});
+            told.push_back(u8"ОШИБКА|Выполнение команды 31 прервано");
+        }
+        Script(steps);
         CmdCloseShift(ui, "ЗАКРЫТИЕ СМЕНЫ");
         EndScript();
         EXPECT_EQ(Taken(taken), (std::vector<std::string>{"29", "31", "29"}));
         std::vector<std::string> shown = Told(boxes);
-        EXPECT_EQ(shown, std::vector<std::string>{u8"ОШИБКА|Выполнение команды 31 прервано"});
+        EXPECT_EQ(shown, told);
         EXPECT_EQ(sim->Drive().shiftOpen, !c.closed);
         EXPECT_EQ((kfn_flags() & KFN_CUR_SHIFT_OPEN) != 0, !c.closed) << "the status line's shift";
     }

@@ -1,0 +1,69 @@
+// The command whose outcome the fiscal drive has not told yet, kept on disk.
+//
+// A command that changes what the drive holds and whose reply was of no use
+// stays pending until the drive is asked (drive_outcome.h). It is kept in
+// "./data/pending_command" so that a restart of the program, a crash or a
+// power cut does not lose it: the program asks the drive about it at start,
+// before anything else changes the drive.
+//
+// The file is text, one "name value" line each, written whole or not at all
+// (safe_file.h):
+//
+//   code 32                       the command code (hex)
+//   key 0A3130302E303000...       what makes a second try the same
+//                                 operation: the request's fields after
+//                                 its date and time, in hex
+//   amount 100.00                 a deposit's or withdrawal's amount
+//   before 1 08 0800 00 1 17 4    the reading before it: read, statuses,
+//                                 open document, shift open, last document
+//                                 number, shift number (hex but the flags)
+//   deposits 1000.00              the shift's totals and the drawer then
+//   withdrawals 0.00
+//   drawer 1000.00
+//
+// A file that does not read whole is no pending command: it is logged and
+// set aside as "<file>.bad", so that nothing is judged from a part of it.
+#ifndef APP_SHELL_PENDING_COMMAND_H
+#define APP_SHELL_PENDING_COMMAND_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+// What the drive holds that the judgement needs (0x29, and for deposits and
+// withdrawals 0x34).
+struct DriveCounters {
+    bool read = false;         // false: the drive could not tell
+    uint8_t fatal = 0;         // the statuses of the 0x29 reply
+    uint16_t current = 0;
+    uint8_t document = 0;      // the open document's kind, 0 none (field 6)
+    bool shiftOpen = false;    // field 8
+    uint32_t lastDocument = 0; // the last fiscal document's number (field 12)
+    uint16_t shiftNumber = 0;  // field 16
+    // Deposits and withdrawals only: the shift's totals and the cash in the
+    // drawer as the drive writes them (0x34 fields 29 to 31).
+    char deposits[24] = "";
+    char withdrawals[24] = "";
+    char drawer[24] = "";
+};
+
+struct PendingCommand {
+    int code = 0; // 0: nothing pending
+    std::string key;
+    std::string amount;
+    DriveCounters before;
+};
+
+// The file's text, and the text read back: false when it is not a whole
+// record (any line missing, unknown or out of range).
+std::string pending_format(const PendingCommand &p);
+bool pending_parse(const char *text, size_t size, PendingCommand &out);
+
+// The file at ./data/pending_command: kept (true when it holds p), read
+// (an empty record when there is none or it is bad) and removed.
+bool pending_store(const PendingCommand &p);
+PendingCommand pending_load();
+void pending_remove();
+
+#endif
