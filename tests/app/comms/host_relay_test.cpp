@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,11 @@ struct Recorder : RelayEffects {
     }
     void log(const char *t) override { acts.push_back(std::string("log ") + t); }
     uint32_t now_ms() override { return clock; }
+    PacketIdPool &ids() override { return *pool; }
     uint32_t clock = 0;
+    // A pool of its own, as the program's commands and the relay share
+    // one in the process.
+    std::unique_ptr<PacketIdPool> pool{new PacketIdPool};
 };
 
 class HostRelay : public ::testing::Test {
@@ -592,10 +597,10 @@ TEST_F(HostRelayClients, RepliesReachOnlyTheClientWhoseRequestTheyAnswer)
          {host(pipelined(kRelayIdCount)), kEnd, host(request_id(0x45, 0x20)), later(kRelayInFlightMs - 1),
           later(1), answer(kRelayIdCount)},
          {ok(0x20)}, kRelayIdCount + 1},
-        {"frames of an earlier session of the mode, their answers perhaps emptied out, give their "
-         "identifiers up when none is free",
-         {host(pipelined(kRelayIdCount)), kNewSession, host(request_id(0x45, 0x20)), answer(kRelayIdCount),
-          answer(1)},
+        {"frames of an earlier session of the mode keep their identifiers until their answers come, "
+         "which reach nobody",
+         {host(pipelined(kRelayIdCount)), kNewSession, host(request_id(0x45, 0x20)), answer(5),
+          answer(kRelayIdCount)},
          {ok(0x20)}, kRelayIdCount + 1},
         {"the raster's stand-in request of a gone client",
          {host(request_id(0x4F, 0x41, {0, 2, 1})), kEnd, host(request_id(0x45, 0x42)), answer(0), answer(1)},
@@ -614,8 +619,6 @@ TEST_F(HostRelayClients, RepliesReachOnlyTheClientWhoseRequestTheyAnswer)
         SCOPED_TRACE(c.what);
         relay_reset(st);
         fx = Recorder();
-        memset(st.frames, 0, sizeof st.frames);
-        st.next_id = 0;
         run(c.events);
         EXPECT_EQ(fx.to_host, c.to_host);
         EXPECT_EQ(fx.sent.size(), c.passed);
