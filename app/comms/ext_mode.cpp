@@ -147,10 +147,11 @@ private:
 // unread, but its hang-up is seen at once. A new client is still awaited.
 // The controller's answer comes on a queue no descriptor tells of: while
 // the host awaits one, the pause is short, shortest while the answer is
-// most likely to come (most come within a few milliseconds); while a
-// request waits for an answer, anyone's, to free an identifier, the
-// pauses are those of the queue layer's own waits, and after kRelayAwaitMs
-// without one the UI thread rests as it does with nothing awaited.
+// most likely to come (most come within a few milliseconds). While a
+// request waits for an answer, anyone's, to free an identifier or a place,
+// nothing else can move: the UI thread rests with the plain pass, whose
+// end looks at the queue again, and every answer it then finds makes the
+// next pass come at once.
 void watchLink()
 {
     vuIdleWait &pause = vuUI::GetIdleWait();
@@ -173,11 +174,9 @@ void watchLink()
         pause.Watch(fds, n);
         pause.WatchHangUp(hangUps, h);
     }
-    const uint32_t now = OsGetTickCount();
-    const uint32_t age = ext_relay_state.waiting ? relay_open_age(ext_relay_state, now)
-                                                 : relay_await_age(ext_relay_state, now);
-    const bool soon = !ext_relay_state.waiting && age < kReplySoonMs;
-    pause.Limit(age == kRelayNoAwait ? 0 : soon ? kReplySoonPollMs : kReplyPollMs);
+    const uint32_t age =
+        ext_relay_state.waiting ? uint32_t(kRelayNoAwait) : relay_await_age(ext_relay_state, OsGetTickCount());
+    pause.Limit(age == kRelayNoAwait ? 0 : age < kReplySoonMs ? kReplySoonPollMs : kReplyPollMs);
 }
 
 void unwatchLink()

@@ -459,16 +459,12 @@ void relay_take_mark(RelayState &s)
     }
 }
 
-namespace {
-
-// The age of the youngest request younger than kRelayAwaitMs of the
-// current client (or of any, all true), kRelayNoAwait when none is.
-uint32_t youngest_open(const RelayState &s, uint32_t now, bool all)
+uint32_t relay_await_age(const RelayState &s, uint32_t now)
 {
     uint32_t youngest = kRelayNoAwait;
     auto consider = [&](uint32_t client, uint32_t sent) {
         const uint32_t age = now - sent;
-        if ((all || client == s.client) && age < kRelayAwaitMs && age < youngest)
+        if (client == s.client && age < kRelayAwaitMs && age < youngest)
             youngest = age;
     };
     for (const RelayRequest &r : s.frames)
@@ -479,12 +475,6 @@ uint32_t youngest_open(const RelayState &s, uint32_t now, bool all)
             consider(s.shorts[i].client, s.shorts[i].sent);
     return youngest;
 }
-
-} // namespace
-
-uint32_t relay_await_age(const RelayState &s, uint32_t now) { return youngest_open(s, now, false); }
-
-uint32_t relay_open_age(const RelayState &s, uint32_t now) { return youngest_open(s, now, true); }
 
 bool relay_client_pending(const RelayState &s, uint32_t now)
 {

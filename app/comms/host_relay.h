@@ -166,10 +166,6 @@ void relay_take_mark(RelayState &state);
 uint32_t relay_await_age(const RelayState &state, uint32_t now_ms);
 enum : uint32_t { kRelayNoAwait = 0xFFFFFFFFu };
 
-// The same for any client's requests, gone ones too: while a request
-// waits for an identifier or a place, any of their answers may free one.
-uint32_t relay_open_age(const RelayState &state, uint32_t now_ms);
-
 // True while the current client still has something to be answered: a
 // request waiting to go, or one at the controller for less than
 // kRelayInFlightMs. A client whose input ended is kept until then.
