@@ -3,6 +3,7 @@
 
 #include "ServiceQueue.h"
 
+#include "PacketIds.h"
 #include "ServiceInternal.h"
 #include "osal.h"
 
@@ -39,6 +40,24 @@ bool Reattach()
         return false;
     g_queueId = id;
     return true;
+}
+
+// Keeps the pool of packet identifiers up to date with a registrar frame
+// that leaves or arrives: a request sent is in flight; an answer taken, or
+// flushed away, frees its request's identifier, and so does a request
+// flushed back before the service took it (it will never be answered).
+void RequestSent(const uint8_t *text, size_t len)
+{
+    uint8_t id = 0, code = 0;
+    if (len > 1 && text[0] == SERVICE_KIND_FRAME && FrameNames(text + 1, uint32_t(len - 1), &id, &code))
+        PacketIds().Sent(id, code, OsGetTickCount());
+}
+
+void RequestDone(const uint8_t *text, size_t len)
+{
+    uint8_t id = 0, code = 0;
+    if (len > 1 && text[0] == SERVICE_KIND_FRAME && FrameNames(text + 1, uint32_t(len - 1), &id, &code))
+        PacketIds().Done(id, code);
 }
 
 } // namespace
@@ -96,7 +115,10 @@ int SendKind(long type, uint8_t kind, const void *data, size_t len)
     msg.text[0] = kind;
     if (data && len)
         std::memcpy(msg.text + 1, data, len);
-    return Post(msg, 1 + len);
+    const int r = Post(msg, 1 + len);
+    if (r == 0 && type == SERVICE_MSG_REQUEST)
+        RequestSent(msg.text, 1 + len);
+    return r;
 }
 
 int ReceiveText(long type, void *text, size_t max)
@@ -114,6 +136,8 @@ int ReceiveText(long type, void *text, size_t max)
         if (n >= 0) {
             if (n)
                 std::memcpy(text, msg.text, static_cast<size_t>(n));
+            if (type == SERVICE_MSG_REPLY)
+                RequestDone(msg.text, static_cast<size_t>(n));
             return static_cast<int>(n);
         }
         if (errno == EINTR)
@@ -319,8 +343,15 @@ int ServiceFlush()
         // MSG_EXCEPT: log lines stay for the service. A stale request or
         // print job would run late; a log line is only data the service has
         // not written yet, and taking it back would lose it.
-        if (msgrcv(QueueId(), &msg, sizeof msg.text, SERVICE_MSG_LOG, IPC_NOWAIT | MSG_NOERROR | MSG_EXCEPT) >= 0 ||
-            errno == EINTR)
+        // A request or an answer taken away frees its packet identifier.
+        const ssize_t n =
+            msgrcv(QueueId(), &msg, sizeof msg.text, SERVICE_MSG_LOG, IPC_NOWAIT | MSG_NOERROR | MSG_EXCEPT);
+        if (n >= 0) {
+            if (msg.type == SERVICE_MSG_REPLY || msg.type == SERVICE_MSG_REQUEST)
+                RequestDone(msg.text, static_cast<size_t>(n));
+            continue;
+        }
+        if (errno == EINTR)
             continue;
         if (retried || !QueueGone(errno) || !Reattach())
             break;

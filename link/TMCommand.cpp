@@ -3,6 +3,7 @@
 #include "TMCommand.h"
 
 #include "CodePage.h"
+#include "PacketIds.h"
 #include "osal.h"
 
 #include <atomic>
@@ -15,21 +16,13 @@ namespace {
 
 const char kDefaultPassword[] = "KVMZ";
 
-// The packet-identifier counter is shared by every TMCommand of the process;
-// commands are built in the main thread and in UI-thread callbacks alike.
-std::atomic<uint8_t> g_packetCounter{0};
 std::atomic<const char *> g_password{kDefaultPassword};
 
+// The next packet identifier: one that no request still at the controller
+// carries, whoever sent it (PacketIds.h).
 uint8_t NextPacketId()
 {
-    uint8_t cur = g_packetCounter.load(std::memory_order_relaxed);
-    uint8_t next;
-    do {
-        next = static_cast<uint8_t>(cur + 1);
-        if (next < 0x20 || next >= 0x80)
-            next = 0x20;
-    } while (!g_packetCounter.compare_exchange_weak(cur, next, std::memory_order_relaxed));
-    return next;
+    return PacketIds().Next();
 }
 
 uint32_t PasswordLength()

@@ -109,6 +109,24 @@ int link_descriptors(int *out, int max)
     return n;
 }
 
+bool link_hung_up()
+{
+    int fd = -1;
+    BtComHold serial;
+    switch (ext_link_kind) {
+    case EXT_LINK_USB: fd = OsPortDescriptor(kUsbPort); break;
+    case EXT_LINK_WIFI:
+    case EXT_LINK_BT_PAN: fd = ext_client_socket; break;
+    case EXT_LINK_BT_SPP: fd = bt_com_fd.load(); break;
+    default: break;
+    }
+    if (fd < 0)
+        return false;
+    // No events asked: only a hang-up or an error is reported.
+    pollfd p = {fd, 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR));
+}
+
 int link_listen(int port)
 {
     const char *own = conn_ip_address();
@@ -209,6 +227,10 @@ int pollRead(int fd, void *buf, int max, int timeout_ms, bool socket, Read readS
             ssize_t p = recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
             if (p == 0)
                 return kLinkEnd;
+            // A reset connection (the peer closed with answers unread, or
+            // closed and was then written to) carries nothing more.
+            if (p < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return -1;
         }
         if (timeout_ms <= 0 || elapsedSince(start) >= uint32_t(timeout_ms))
             return got;

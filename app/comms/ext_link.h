@@ -35,6 +35,11 @@ int link_receive(void *buf, int max, int timeout_ms);
 // serial device's; those closed are left out. Returns their count.
 int link_descriptors(int *out, int max);
 
+// True when the link's descriptor (the USB port's, the TCP client's, the
+// Bluetooth serial device's) reports a hang-up or a failure; nothing is
+// read.
+bool link_hung_up();
+
 // Sockets and descriptors. link_listen binds to the link's own address
 // only (conn_ip_address); -1 while the link has none.
 int link_listen(int port);

@@ -57,8 +57,14 @@ const uint32_t kReplyPollMs = 20;
 bool g_linkFailed = false;
 // A line was logged since the tick began: the dialog needs a redraw.
 bool g_logged = false;
+// The TCP client sent its last byte (it shut its sending side down) while
+// answers were still due to it: it keeps getting them, and is let go once
+// they are in, or when it hangs up or a new client comes.
+bool g_inputEnded = false;
 
 uint32_t elapsedSince(uint32_t start) { return OsGetTickCount() - start; }
+
+bool isTcpKind();
 
 void peerText(int fd, char *out, size_t size)
 {
@@ -137,29 +143,47 @@ private:
 // the mode closes the link, so no descriptor of it is waited on afterwards;
 // the Bluetooth serial device, which the library's thread may close, stays
 // open until it is named. While the relay takes no host bytes (a request
-// waits for the controller's answers to free its identifier) the link is
-// not named: its input would end every pause unread.
+// waits for an identifier or a place, or the client's input has ended)
+// the link is named for its hang-up only: its input would end every pause
+// unread, but its hang-up is seen at once. A new client is still awaited.
 // The controller's answer comes on a queue no descriptor tells of: while
 // the host awaits one, the pause is short, shortest while the answer is
-// most likely to come (most come within a few milliseconds).
+// most likely to come (most come within a few milliseconds). While a
+// request waits for an answer, anyone's, to free an identifier or a place,
+// nothing else can move: the UI thread rests with the plain pass, whose
+// end looks at the queue again, and every answer it then finds makes the
+// next pass come at once.
 void watchLink()
 {
     vuIdleWait &pause = vuUI::GetIdleWait();
+    const bool quiet = ext_relay_state.waiting || g_inputEnded;
     {
         BtComHold serial;
         int fds[2];
-        int n = ext_relay_state.waiting ? 0 : link_descriptors(fds, 2);
+        int hangUps[2];
+        int n = 0, h = 0;
+        if (!quiet) {
+            n = link_descriptors(fds, 2);
+        } else if (isTcpKind()) {
+            if (ext_listen_socket >= 0)
+                fds[n++] = ext_listen_socket;
+            if (ext_client_socket >= 0)
+                hangUps[h++] = ext_client_socket;
+        } else if (!g_linkFailed) {
+            h = link_descriptors(hangUps, 2);
+        }
         pause.Watch(fds, n);
+        pause.WatchHangUp(hangUps, h);
     }
-    // A request waiting for an identifier goes as soon as an answer frees
-    // one: the answers are taken at the shortest pace meanwhile.
-    const uint32_t age = ext_relay_state.waiting ? 0 : relay_await_age(ext_relay_state, OsGetTickCount());
+    const uint32_t age =
+        ext_relay_state.waiting ? uint32_t(kRelayNoAwait) : relay_await_age(ext_relay_state, OsGetTickCount());
     pause.Limit(age == kRelayNoAwait ? 0 : age < kReplySoonMs ? kReplySoonPollMs : kReplyPollMs);
 }
 
 void unwatchLink()
 {
     vuUI::GetIdleWait().Watch(nullptr, 0);
+    vuUI::GetIdleWait().WatchHangUp(nullptr, 0);
     vuUI::GetIdleWait().Limit(0);
 }
 
@@ -174,6 +198,7 @@ void dropClient(vuForm *form, const char *why, const char *event)
     logPeer(form, why, event, peer);
     link_close_socket(ext_client_socket);
     ext_client_socket = -1;
+    g_inputEnded = false;
     QueueEffects fx(form);
     relay_end_client(ext_relay_state, fx);
 }
@@ -196,6 +221,7 @@ void resetRelay()
 {
     relay_reset(ext_relay_state);
     g_linkFailed = false;
+    g_inputEnded = false;
 }
 
 // Shows the dialog with the relay as its callback until it is cancelled.
@@ -258,6 +284,12 @@ bool readHost(vuForm *form, QueueEffects &fx)
         return true;
     }
     if (r == kLinkEnd && isTcpKind()) {
+        // Its sending side shut: the answers still due to it go on.
+        if (relay_client_pending(st, OsGetTickCount())) {
+            g_inputEnded = true;
+            log_format("ext_mode: client input ended");
+            return false;
+        }
         dropClient(form, "Отключен клиент", "left");
         return true;
     }
@@ -460,11 +492,24 @@ int external_relay_tick(vuEvent *, intptr_t formAddress)
 
     // B: host bytes to the controller; a request that waits for answers
     // to free its identifier goes first, and until it has gone no more
-    // bytes are read.
+    // bytes are read. A client whose input ended is let go once its
+    // answers are in; one that hangs up meanwhile goes at once.
     if (st.waiting)
         relay_consume(st, fx);
-    if (!st.waiting && readHost(form, fx))
+    if (st.waiting || g_inputEnded) {
+        if (link_hung_up()) {
+            if (isTcpKind())
+                dropClient(form, "Отключен клиент", "left");
+            else
+                readHost(form, fx); // finds the failure and logs it
+            result = 2;
+        } else if (g_inputEnded && !relay_client_pending(st, OsGetTickCount())) {
+            dropClient(form, "Отключен клиент", "left");
+            result = 2;
+        }
+    } else if (readHost(form, fx)) {
         result = 2;
+    }
 
     // C: the TCP kinds' sockets.
     if (isTcpKind())

@@ -71,30 +71,13 @@ void rewrite_byte(uint8_t *frame, uint32_t len, uint32_t at, uint8_t value)
         write_sum(frame, len, uint16_t(sum + delta));
 }
 
-// A free identifier (its index) for a frame, searched for from the one
-// after the last given, so that each comes back as late as it can; when
-// none is free, the frame that has waited longest among the doubtful ones
-// and those that have waited kRelayInFlightMs gives up its own. -1: none
-// yet.
-int take_id(RelayState &s, RelayEffects &fx)
+// A free identifier (its index) for a frame of code, from the pool the
+// program's commands share; one in flight for kRelayInFlightMs gives its
+// own up when none is free. -1: none yet.
+int take_id(RelayEffects &fx, uint8_t code)
 {
-    for (uint32_t i = 0; i < kRelayIdCount; ++i) {
-        const uint32_t at = (s.next_id + i) % kRelayIdCount;
-        if (!s.frames[at].used) {
-            s.next_id = uint8_t((at + 1) % kRelayIdCount);
-            return int(at);
-        }
-    }
-    const uint32_t now = fx.now_ms();
-    int oldest = -1;
-    for (uint32_t i = 0; i < kRelayIdCount; ++i) {
-        const uint32_t age = now - s.frames[i].sent;
-        if ((age >= kRelayInFlightMs || s.frames[i].doubtful) && (oldest < 0 || age > now - s.frames[oldest].sent))
-            oldest = int(i);
-    }
-    if (oldest >= 0)
-        s.next_id = uint8_t((oldest + 1) % kRelayIdCount);
-    return oldest;
+    const int id = fx.ids().Take(code, fx.now_ms());
+    return id < 0 ? -1 : id - int(kRelayIdFirst);
 }
 
 // Sends a frame (len bytes, its identifier at offset 5) under the
@@ -108,7 +91,9 @@ void send_under(RelayState &s, RelayEffects &fx, int index, uint8_t *frame, uint
     RelayRequest &r = s.frames[index];
     r.used = 0;
     if (fx.send_frame(frame, len) == 0)
-        r = RelayRequest{client, fx.now_ms(), 1, code, host_code, host_id, 0};
+        r = RelayRequest{client, fx.now_ms(), 1, code, host_code, host_id};
+    else
+        fx.ids().Release(uint8_t(kRelayIdFirst + uint32_t(index)));
 }
 
 // A place in the list of short commands; one that has waited
@@ -124,21 +109,12 @@ bool short_room(RelayState &s, RelayEffects &fx)
     return true;
 }
 
-// Frames at the controller whose answers may have gone with an emptied
-// queue.
-void frames_doubtful(RelayState &s)
-{
-    for (RelayRequest &r : s.frames)
-        r.doubtful = r.used;
-}
-
 // The queue was emptied (raw print, the awaited 0x1D): the short commands
-// waiting there and the status bytes answering them went with it, and
-// perhaps the frames' answers.
+// waiting there and the status bytes answering them went with it. The
+// frames' identifiers the queue frees itself, as it takes their answers.
 void queue_emptied(RelayState &s)
 {
     s.shorts_count = 0;
-    frames_doubtful(s);
 }
 
 // Sends bytes to the host and counts them once they went.
@@ -163,7 +139,7 @@ void send_own_1d(RelayState &s, RelayEffects &fx)
     if (len == 0)
         return;
     memcpy(frame, cmd.FrameData(), len);
-    const int index = take_id(s, fx);
+    const int index = take_id(fx, 0x1D);
     if (index >= 0)
         send_under(s, fx, index, frame, len, 0x1D, 0x1D, kRelayOwnClient);
     else
@@ -275,7 +251,8 @@ bool take_frame(RelayState &s, RelayEffects &fx, uint32_t len)
     if (len >= 8)
         HexToBytes(reinterpret_cast<const char *>(frame + 6), 2, &code);
     const bool whole = len >= 13;
-    const int index = whole ? take_id(s, fx) : -1;
+    // The raster's 0x4F goes as a 0x70 of the relay's making.
+    const int index = whole ? take_id(fx, code == 0x4F ? 0x70 : code) : -1;
     if (whole && index < 0) {
         s.waiting = 1;
         return false;
@@ -378,7 +355,10 @@ void relay_reset(RelayState &s)
     s.graph_width = s.graph_height = 0;
     s.bytes_from_host = s.bytes_to_host = 0;
     s.waiting = 0;
-    queue_emptied(s);
+    s.shorts_count = 0;
+    for (RelayRequest &r : s.frames)
+        r.used = 0;
+    s.last_answered = 0;
     ++s.client;
 }
 
@@ -429,20 +409,32 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
     if (!reply || n == 0)
         return;
     int code = -1;
+    bool whole = false; // its check sum holds
     if (n > 7) {
         code = frame_command_code(reply, n);
+        whole = code >= 0;
         // The controller took the work modes whoever asked for them.
         if (code == 0x4C) {
             TMCommand cmd;
             if (cmd.Accept(reply, n) >= 1 && cmd.ErrorCode() == 0)
                 fx.set_work_modes(s.pending_work_modes);
         }
+        // A damaged reply still names its request by its header.
+        uint8_t id = 0, named = 0;
+        if (FrameNames(reply, n, &id, &named) && id == reply[1]) {
+            code = named;
+            fx.ids().Done(id, named);
+        } else if (!whole) {
+            code = -1;
+        }
     }
     bool found = false;
     const uint32_t client = answered_client(s, reply, n, code, &found);
-    if (!found || client != s.client)
+    // A frame too broken to say whose it is goes to the one who is there.
+    const bool nameless = n > 7 && code < 0;
+    if (!nameless && (!found || client != s.client))
         return;
-    if (code == 0x70) {
+    if (code == 0x70 && whole) {
         uint32_t keep = n < kRelayReplySize ? n : kRelayReplySize;
         memcpy(s.held_reply, reply, keep);
         s.held_reply_len = keep;
@@ -453,7 +445,7 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
     else if (n < 8)
         logf(fx, "Ответ на кор. команду %02X", reply[0]);
     else
-        logf(fx, "Ответ на команду %02X [%uбайт]", unsigned(code), n);
+        logf(fx, "Ответ на команду %02X [%uбайт]", code < 0 ? reply[0] : unsigned(code), n);
 }
 
 void relay_take_mark(RelayState &s)
@@ -482,6 +474,19 @@ uint32_t relay_await_age(const RelayState &s, uint32_t now)
         if (!s.shorts[i].mark)
             consider(s.shorts[i].client, s.shorts[i].sent);
     return youngest;
+}
+
+bool relay_client_pending(const RelayState &s, uint32_t now)
+{
+    if (s.waiting)
+        return true;
+    for (const RelayRequest &r : s.frames)
+        if (r.used && r.client == s.client && now - r.sent < kRelayInFlightMs)
+            return true;
+    for (uint32_t i = 0; i < s.shorts_count && i < kRelayShortsMax; ++i)
+        if (!s.shorts[i].mark && s.shorts[i].client == s.client && now - s.shorts[i].sent < kRelayInFlightMs)
+            return true;
+    return false;
 }
 
 uint32_t relay_append(RelayState &s, const uint8_t *data, uint32_t n)

@@ -8,22 +8,25 @@
 
 #include <cstdint>
 
+#include "PacketIds.h"
+
 enum : uint32_t {
     kRelayBufferSize = 4096, // host bytes not yet consumed
     kRelayReplySize = 4096,  // one whole queue message
-    // Frames at the controller carry packet identifiers of the relay's own
-    // (the registrar's range), one per frame awaiting its answer; the
-    // host's own goes back into the answer.
-    kRelayIdFirst = 0x20,
-    kRelayIdCount = 0x60,
+    // Frames at the controller carry packet identifiers taken from the
+    // pool the program's own commands take theirs from (PacketIds.h), one
+    // per frame awaiting its answer; the host's own goes back into the
+    // answer.
+    kRelayIdFirst = PacketIdPool::First,
+    kRelayIdCount = PacketIdPool::Count,
     // Short commands (and the relay's marks between clients) at the
     // controller, oldest first.
     kRelayShortsMax = 64,
-    // A frame unanswered this long (or doubtful, see RelayRequest) gives up
-    // its identifier when no other is free: the longest wait the program
-    // itself allows a controller command. Until then it holds it, however
-    // long.
-    kRelayInFlightMs = 180000,
+    // A request unanswered this long (the program's own too) gives up its
+    // identifier when no other is free: the longest wait the program itself
+    // allows a controller command. Until then it holds it, however long.
+    // A short command unanswered this long gives up its place likewise.
+    kRelayInFlightMs = PacketIdPool::HoldMs,
     // A request younger than this is awaited at the queue layer's pace.
     kRelayAwaitMs = 10000,
 };
@@ -44,10 +47,6 @@ struct RelayRequest {
     uint8_t code;      // the command code the answer carries
     uint8_t host_code; // the code the client asked for (0x4F for its stand-in 0x70)
     uint8_t host_id;   // the client's packet identifier
-    // The queue was emptied after it went (raw print, the awaited 0x1D,
-    // the commands of the screens between two sessions of the mode): its
-    // answer may never come. It keeps its identifier until one is needed.
-    uint8_t doubtful;
 };
 
 // A short command at the controller (its answer is one status byte, which
@@ -73,7 +72,6 @@ struct RelayState {
     uint32_t bytes_to_host;      // bytes the host was sent
     uint32_t client;             // the current client's number
     RelayRequest frames[kRelayIdCount]; // by identifier - kRelayIdFirst
-    uint8_t next_id;             // where the search for a free one starts
     uint8_t last_answered;       // the identifier of the last frame answered
     RelayShort shorts[kRelayShortsMax]; // oldest first
     uint32_t shorts_count;
@@ -83,10 +81,10 @@ struct RelayState {
 };
 
 // Zeroes the counters, the last command, the buffer count, the held reply
-// and the raster size (what the dialog resets when it starts). Frames of an
-// earlier session still at the controller keep their identifiers while
-// others are free, so their late answers reach nobody; its short commands
-// are forgotten.
+// and the raster size (what the dialog resets when it starts). The frames
+// and short commands of an earlier session are forgotten: those still at
+// the controller keep their identifiers in the pool until their answers
+// come, and those answers reach nobody.
 void relay_reset(RelayState &state);
 
 class RelayEffects;
@@ -132,6 +130,9 @@ public:
     virtual void log(const char *text) = 0;
     // A millisecond clock, for the age of the requests at the controller.
     virtual uint32_t now_ms() { return 0; }
+    // The pool of packet identifiers the frames passed on take theirs
+    // from: the process's, which the program's commands share.
+    virtual PacketIdPool &ids() { return PacketIds(); }
 };
 
 // Command code of a frame: for len > 2 the code of the frame TMCommand
@@ -144,13 +145,15 @@ void relay_rebuild_sum(uint8_t *frame, uint32_t len);
 
 // One controller reply of n bytes (n > 0) on its way to the host: takes
 // the host's work modes on a good 0x4C, finds the request it answers (a
-// frame by its identifier and code, the last frame answered again, a
-// status byte by the order of the short commands); the answer to a
-// request of a client that has gone, of the relay itself, or of none the
-// relay passed on (the program's own, late; a reply that cannot be read)
-// reaches nobody. Otherwise it puts the client's identifier back, holds a
-// 0x70, sends, counts what went and logs. The buffer may be rewritten in
-// place.
+// frame by the identifier and code its header names, whatever its check
+// sum; the last frame answered again; a status byte by the order of the
+// short commands); the answer to a request of a client that has gone, of
+// the relay itself, or of none the relay passed on (the program's own,
+// late) reaches nobody. Otherwise it puts the client's identifier back
+// (moving the check sum by as much, so a damaged reply stays damaged),
+// holds a good 0x70, sends, counts what went and logs. A frame too broken
+// to name its request goes to the current client as it came. The buffer
+// may be rewritten in place.
 void relay_take_reply(RelayState &state, RelayEffects &fx, uint8_t *reply, uint32_t n);
 
 // The answer to a mark came: the short commands before it that are still
@@ -162,6 +165,11 @@ void relay_take_mark(RelayState &state);
 // kRelayAwaitMs does.
 uint32_t relay_await_age(const RelayState &state, uint32_t now_ms);
 enum : uint32_t { kRelayNoAwait = 0xFFFFFFFFu };
+
+// True while the current client still has something to be answered: a
+// request waiting to go, or one at the controller for less than
+// kRelayInFlightMs. A client whose input ended is kept until then.
+bool relay_client_pending(const RelayState &state, uint32_t now_ms);
 
 // Appends up to n host bytes to the buffer (as many as fit); returns how
 // many went in. For callers that do not read into the buffer directly.

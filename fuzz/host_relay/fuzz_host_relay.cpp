@@ -70,6 +70,10 @@ struct Sink : RelayEffects {
     void graph_delete() override { graph.clear(); }
     void graph_done(uint8_t, uint8_t) override { graph.clear(); }
     void log(const char *t) override { touch(reinterpret_cast<const uint8_t *>(t), uint32_t(strlen(t))); }
+    // A pool of identifiers of this input's own, so that one input's
+    // requests never answered do not fill it for the next.
+    PacketIdPool &ids() override { return pool; }
+    PacketIdPool pool;
 };
 
 } // namespace
@@ -120,9 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             relay_append(st, chunk.data(), uint32_t(chunk.size()));
             relay_consume(st, fx);
         }
-        if (st.host_count > kRelayBufferSize || st.held_reply_len > kRelayReplySize ||
-            st.shorts_count > kRelayShortsMax || st.next_id >= kRelayIdCount)
+        if (st.host_count > kRelayBufferSize || st.held_reply_len > kRelayReplySize || st.shorts_count > kRelayShortsMax)
             abort();
+        // Every frame the relay awaits an answer to holds its identifier.
+        for (uint32_t i = 0; i < kRelayIdCount; ++i)
+            if (st.frames[i].used && !fx.pool.InFlight(uint8_t(kRelayIdFirst + i)))
+                abort();
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a registrar frame: TMCommand::Accept, then every field
-// reader on whatever was adopted, and FrameErrorByte on the same bytes.
+// reader on whatever was adopted, FrameErrorByte and FrameNames (the
+// identifier and code a damaged frame names) on the same bytes.
 #include "CodePage.h"
+#include "PacketIds.h"
 #include "ServiceResult.h"
 #include "TMCommand.h"
 
@@ -19,6 +21,19 @@ void Seal(uint8_t *p, size_t n)
     p[n - 3] = static_cast<uint8_t>(HexDigit(static_cast<uint8_t>(sum), 1));
     p[n - 2] = static_cast<uint8_t>(HexDigit(static_cast<uint8_t>(sum >> 8), 0));
     p[n - 1] = static_cast<uint8_t>(HexDigit(static_cast<uint8_t>(sum >> 8), 1));
+}
+
+// What FrameNames reads of the bytes agrees with the adopted frame's
+// header wherever both read one.
+void Names(TMCommand &c, const uint8_t *p, size_t n)
+{
+    uint8_t id = 0, code = 0;
+    if (!FrameNames(p, static_cast<uint32_t>(n), &id, &code))
+        return;
+    if (id < 0x20 || id > 0x7F)
+        __builtin_trap();
+    if (c.PacketId() >= 0 && c.CommandCode() >= 0 && (c.PacketId() != id || c.CommandCode() != code))
+        __builtin_trap();
 }
 
 void ReadAll(TMCommand &c)
@@ -64,9 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 8192)
         return 0;
     TMCommand c;
-    c.Accept(data, static_cast<uint32_t>(size));
+    const bool adopted = c.Accept(data, static_cast<uint32_t>(size)) > 0;
     ReadAll(c);
     FrameErrorByte(data, static_cast<uint32_t>(size));
+    if (adopted)
+        Names(c, data, size);
+    else
+        FrameNames(data, static_cast<uint32_t>(size), nullptr, nullptr);
 
     // The same bytes framed as STX ... ETX with a right checksum.
     uint8_t framed[8192 + 6];
@@ -81,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     ReadAll(d);
     FrameErrorByte(framed, static_cast<uint32_t>(n));
+    Names(d, framed, n);
 
     // Back to building on the adopted frame.
     if (d.Begin(0x10) <= 0 || d.AddRawString("x") <= 0 || d.End() <= 0)

@@ -20,7 +20,10 @@ int64_t monotonicMs()
 
 } // namespace
 
-vuIdleWait::vuIdleWait() : wakeFd(-1), limitMs(0), watched{-1, -1, -1, -1}, watchedCount(0) {}
+vuIdleWait::vuIdleWait()
+    : wakeFd(-1), limitMs(0), watched{-1, -1, -1, -1}, watchedCount(0), hangUps{-1, -1, -1, -1}, hangUpCount(0)
+{
+}
 
 vuIdleWait::~vuIdleWait() { Close(); }
 
@@ -70,6 +73,15 @@ void vuIdleWait::Watch(const int *fds, int count)
             watched[watchedCount++] = fds[i];
 }
 
+void vuIdleWait::WatchHangUp(const int *fds, int count)
+{
+    std::lock_guard<std::mutex> lock(watchLock);
+    hangUpCount = 0;
+    for (int i = 0; fds && i < count && hangUpCount < MaxWatched; ++i)
+        if (fds[i] >= 0)
+            hangUps[hangUpCount++] = fds[i];
+}
+
 void vuIdleWait::Unwatch(int fd)
 {
     std::lock_guard<std::mutex> lock(watchLock);
@@ -78,6 +90,11 @@ void vuIdleWait::Unwatch(int fd)
         if (watched[i] != fd)
             watched[kept++] = watched[i];
     watchedCount = kept;
+    kept = 0;
+    for (int i = 0; i < hangUpCount; ++i)
+        if (hangUps[i] != fd)
+            hangUps[kept++] = hangUps[i];
+    hangUpCount = kept;
 }
 
 void vuIdleWait::Limit(uint32_t ms) { limitMs.store(ms); }
@@ -88,7 +105,7 @@ vuIdleWait::Result vuIdleWait::Wait(uint32_t ms, const int *devices, int count)
     const Result outOfTime = limit && ms > limit ? Limited : TimedOut;
     if (outOfTime == Limited)
         ms = limit;
-    pollfd set[1 + kMaxDevices + MaxWatched];
+    pollfd set[1 + kMaxDevices + 2 * MaxWatched];
     int n = 0;
     int wake = wakeFd.load();
     if (wake >= 0)
@@ -98,10 +115,15 @@ vuIdleWait::Result vuIdleWait::Wait(uint32_t ms, const int *devices, int count)
         if (devices[i] >= 0)
             set[n++] = {devices[i], POLLIN, 0};
     const int firstWatched = n;
+    int firstHangUp = n;
     {
         std::lock_guard<std::mutex> lock(watchLock);
         for (int i = 0; i < watchedCount; ++i)
             set[n++] = {watched[i], POLLIN, 0};
+        firstHangUp = n;
+        // No events asked: poll reports a hang-up or an error all the same.
+        for (int i = 0; i < hangUpCount; ++i)
+            set[n++] = {hangUps[i], 0, 0};
     }
 
     const int64_t end = monotonicMs() + ms;
@@ -125,7 +147,13 @@ vuIdleWait::Result vuIdleWait::Wait(uint32_t ms, const int *devices, int count)
             return Woken;
         if (first && (set[0].revents & (POLLERR | POLLNVAL)))
             set[0].fd = -1; // the wake is gone: time and input still end the wait
-        for (int i = first; i < n; ++i) {
+        for (int i = firstHangUp; i < n; ++i) {
+            if (set[i].revents & (POLLHUP | POLLERR))
+                return HungUp;
+            if (set[i].revents & POLLNVAL)
+                set[i].fd = -1;
+        }
+        for (int i = first; i < firstHangUp; ++i) {
             const short ended = set[i].revents & (POLLHUP | POLLERR | POLLNVAL);
             // A watched link that hung up or failed may report input too,
             // and would again at once: it ends nothing. A device's last

@@ -17,6 +17,10 @@
 // it is left out of each wait that finds it so, as long as it is named, so
 // the UI thread rests as it does with nothing watched; its pass still
 // reads it at the pace of the passes and finds the failure there.
+// WatchHangUp names descriptors whose input the pass does not read now (a
+// link whose client's request waits, a socket whose peer sent its last
+// byte): only their hang-up or failure ends a wait, so the pass sees it at
+// once; the application stops naming one once it has seen it so.
 // Limit shortens the waits while the application expects something it
 // cannot wait on.
 #ifndef VU_IDLE_WAIT_H
@@ -35,7 +39,8 @@ public:
         TimedOut = 0, // the whole time passed
         Woken = 1,    // Wake was called (since the last Clear)
         Input = 2,    // a device has something to read
-        Limited = 3   // the Limit ran out before the time asked
+        Limited = 3,  // the Limit ran out before the time asked
+        HungUp = 4    // a descriptor named to WatchHangUp hung up or failed
     };
 
     vuIdleWait();
@@ -59,8 +64,12 @@ public:
     // first, so that its number, given anew, is not waited on.
     void Watch(const int *fds, int count);
     enum { MaxWatched = 4 };
-    // Any thread: takes one descriptor out of the watch (the others stay),
-    // before its closing.
+    // Any thread: the descriptors whose hang-up or failure (not their
+    // input) ends the waits that start from now on, in place of those
+    // named so before; count 0 names none. Closed as those of Watch.
+    void WatchHangUp(const int *fds, int count);
+    // Any thread: takes one descriptor out of both watches (the others
+    // stay), before its closing.
     void Unwatch(int fd);
     // Any thread: the waits that start from now on last at most ms (0: as
     // long as each is asked to), for a pass that must soon look again at
@@ -82,6 +91,8 @@ private:
     std::mutex watchLock;
     int watched[MaxWatched];
     int watchedCount;
+    int hangUps[MaxWatched];
+    int hangUpCount;
 };
 
 #endif

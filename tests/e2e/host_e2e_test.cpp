@@ -3,10 +3,14 @@
 // hostsim links where the OS stand-in looks for port 11).
 #include "CashdeskE2e.h"
 
+#include <sys/ipc.h>
+#include <sys/msg.h>
+
 #include <algorithm>
 #include <sstream>
 
 #include "JsonLines.h"
+#include "TMCommand.h"
 #include "osal.h"
 
 namespace {
@@ -327,6 +331,81 @@ protected:
         answered.clear();
         Exchanged(second, &asked, &answered);
         EXPECT_EQ(answered, expected) << readFile(dir + "/" + second + ".jsonl");
+    }
+    // The program up at the service menu, the stand-in with the scenario
+    // behind the registered drive; over TCP the network script's access
+    // point is there for the mode.
+    void StartAtServiceMenu(bool pty, const std::string &scenario)
+    {
+        StartSim(std::string(kRegistered) + "\n" + scenario);
+        ASSERT_EQ(system(("mkdir -p '" + root + "/data/osal'").c_str()), 0);
+        if (!pty)
+            std::ofstream(root + "/data/osal/network") << "wifi-ap 9 16 -40 Home\nwifi-connect 0\nwifi-check 0\n";
+        StartCashdesk();
+        ToServiceMenu();
+    }
+    // The mode entered from the service menu for the PC named: over its
+    // pty once it is linked, or over WiFi with the dialog listening.
+    void EnterModeFor(bool pty, const std::string &pc)
+    {
+        if (pty) {
+            EnterUsbMode(pc);
+            return;
+        }
+        Pick("kkt_menu_service.xml", "ext_mode");
+        WaitForm("kkt_dlg_select_external.xml");
+        Key(KEY_DOWN);
+        Key(KEY_ENTER);
+        WaitFor("form", [&](const Entry &e) { return e.Get("header") == u8"ВЫБОР WIFI ТОЧКИ"; });
+        Key(KEY_ENTER);
+        WaitForm("common_conn_dlg_wifi_pass.xml");
+        Key(static_cast<uint16_t>(2 + 6)); // 7
+        Key(KEY_ENTER);
+        WaitForm("kkt_dlg_external.xml");
+        Said(trace, "127.0.0.1:4000");
+    }
+    static std::string Open(bool pty) { return pty ? "await-open 60000\n" : "connect 20000\n"; }
+    static std::string Times(int n, const std::string &line)
+    {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += line;
+        return out;
+    }
+    // Messages on the controller's queue (requests the stopped stand-in
+    // has not taken, and log lines).
+    long QueueHolds()
+    {
+        const int q = msgget(111, 0);
+        msqid_ds info;
+        if (q < 0 || msgctl(q, IPC_STAT, &info) != 0)
+            return -1;
+        return long(info.msg_qnum);
+    }
+    // The stand-in's frames in and out, in the journal's order: which way,
+    // the packet identifier, the code and the bytes.
+    struct SimFrame {
+        bool in;
+        int id;
+        std::string code;
+        std::string bytes;
+    };
+    std::vector<SimFrame> SimFrames()
+    {
+        std::vector<SimFrame> out;
+        for (const Entry &e : ReadJournal(journal, "", 0)) {
+            const long type = e.Num("type");
+            const std::string hex = e.Get("hex");
+            // The kind byte 01 and a frame behind it.
+            if ((type != 1 && type != 2) || hex.size() < 12 || hex.compare(0, 4, "0102") != 0)
+                continue;
+            std::string bytes;
+            for (size_t i = 2; i + 1 < hex.size(); i += 2)
+                bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+            out.push_back({e.Get("dir") == "in", uint8_t(bytes[type == 1 ? 5 : 1]),
+                           bytes.substr(type == 1 ? 6 : 2, 2), bytes});
+        }
+        return out;
     }
     int round = 0;
     pid_t host = -1;
@@ -744,5 +823,200 @@ TEST_P(HostModeClients, EachGetsTheAnswersToItsOwnRequests)
 
 INSTANTIATE_TEST_SUITE_P(Links, HostModeClients, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "UsbPty" : "LoopbackTcp"; });
+
+// The same, once over loopback TCP and once over the USB port's pty.
+class HostModeLinks : public HostMode, public ::testing::WithParamInterface<bool> {};
+
+// The program's own 0x03 answered late (the cashier was told no answer
+// came), then a PC's 0x03s fill every packet identifier but the one the
+// program's answer still holds: the last waits for it and goes under it
+// once that answer has come and reached nobody. The PC gets exactly the
+// answers to its own requests. The stand-in is stopped while the PC's
+// requests go, so the late answer comes while they are all at it.
+TEST_P(HostModeLinks, TheProgramsLateAnswerReachesNobodyWhileAPcsRequestOfTheSameCodeWaits)
+{
+    const bool pty = GetParam();
+    StartAtServiceMenu(pty, "fault 03 delay 8000 times 1\n");
+    Pick("kkt_menu_service.xml", "tech_info");
+    Entry told = WaitBox(u8"ОШИБКА");
+    EXPECT_NE(told.Get("text").find(u8"ОТВЕТ НЕ ПОЛУЧЕН"), std::string::npos) << told.line;
+    const long toldAt = nowMs();
+    ASSERT_EQ(kill(sim, SIGSTOP), 0);
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_service.xml");
+    const int count = 0x60;
+    pid_t pc = Pc("pc", pty, Open(pty) + Times(count, "frame 03\n") + Times(count, "expect 03\n") + "expect-none 1500\n");
+    ASSERT_GT(pc, 0);
+    EnterModeFor(pty, "pc");
+    // The PC's requests at the queue but for those waiting for the
+    // program's identifiers (the program may have asked the stopped
+    // stand-in more meanwhile): until no more come. Then the late answer
+    // due at the stopped stand-in.
+    long held = -1;
+    EXPECT_TRUE(testtime::Eventually(
+        [&] {
+            const long now = QueueHolds();
+            const bool settled = now == held && now >= count - 4;
+            held = now;
+            if (!settled)
+                usleep(200 * 1000);
+            return settled;
+        },
+        kWaitMs))
+        << QueueHolds();
+    while (nowMs() < toldAt + 3500)
+        pause10ms();
+    ASSERT_EQ(kill(sim, SIGCONT), 0);
+    EXPECT_EQ(WaitPc(pc), 0) << readFile(dir + "/pc.jsonl");
+    LeaveMode();
+
+    std::vector<int> asked, answered;
+    Exchanged("pc", &asked, &answered);
+    EXPECT_EQ(answered, asked);
+    // No request took the program's identifier before its answer went.
+    std::vector<SimFrame> frames = SimFrames();
+    auto program = std::find_if(frames.begin(), frames.end(), [](const SimFrame &f) { return f.in && f.code == "03"; });
+    ASSERT_NE(program, frames.end());
+    auto late = std::find_if(program, frames.end(), [&](const SimFrame &f) { return !f.in && f.id == program->id; });
+    ASSERT_NE(late, frames.end()) << "the program's answer went";
+    EXPECT_EQ(std::count_if(program + 1, late, [&](const SimFrame &f) { return f.id == program->id; }), 0);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const SimFrame &f) { return f.in && f.code == "03"; }),
+              count + 1);
+}
+
+// The reverse: a PC's 0x03 answered late after the cashier left the mode
+// comes while the program's own 0x03 awaits its answer (the stand-in is
+// stopped meanwhile): the program goes under another identifier, passes
+// the PC's answer over and shows its own.
+TEST_P(HostModeLinks, APcsLateAnswerAfterTheModeIsNotTheProgramsAnswer)
+{
+    const bool pty = GetParam();
+    StartAtServiceMenu(pty, "answer 03 status=0000\ndata 03 05\ndata 03 00\ndata 03 0700\ndata 03 101226\n"
+                            "data 03 1200\nfault 03 delay 3000 times 1\n");
+    pid_t pc = Pc("pc", pty, Open(pty) + "frame 03\nexpect-none 600000\n");
+    ASSERT_GT(pc, 0);
+    EnterModeFor(pty, "pc");
+    ASSERT_TRUE(testtime::Eventually([&] { return TakenCount() > 0 && Taken().back() == "03"; }, kWaitMs));
+    const long takenAt = nowMs();
+    LeaveMode();
+    kill(pc, SIGTERM);
+    waitpid(pc, nullptr, 0);
+    ASSERT_EQ(kill(sim, SIGSTOP), 0);
+    Pick("kkt_menu_service.xml", "tech_info");
+    // The program's request waits at the stopped stand-in; the PC's late
+    // answer goes first once it runs again.
+    EXPECT_TRUE(testtime::Eventually([&] { return QueueHolds() >= 1; }, kWaitMs));
+    while (nowMs() < takenAt + 3500)
+        pause10ms();
+    ASSERT_EQ(kill(sim, SIGCONT), 0);
+    Entry shown = WaitFor("msgbox", [](const Entry &e) { return e.Get("title") != u8"ПОДОЖДИТЕ"; });
+    EXPECT_EQ(shown.Get("title"), u8"СОСТОЯНИЕ СМЕНЫ") << shown.line;
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_service.xml");
+
+    std::vector<SimFrame> frames = SimFrames();
+    std::vector<SimFrame> asked;
+    for (const SimFrame &f : frames)
+        if (f.in && f.code == "03")
+            asked.push_back(f);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].id, asked[1].id) << "the PC's request was still at the controller";
+}
+
+// The controller damages its replies to 0x45: each reaches the PC whose
+// request it answers, with the PC's identifier and the damage as it came
+// (its check sum off by as much), and frees its identifier: more requests
+// than there are identifiers are all answered at once.
+TEST_P(HostModeLinks, ADamagedReplyReachesItsPcDamaged)
+{
+    const bool pty = GetParam();
+    StartAtServiceMenu(pty, "fault 45 bad-checksum\n");
+    const int count = 0x60 + 4;
+    pid_t pc = Pc("pc", pty,
+                  Open(pty) + Times(count, "frame 45\n") + Times(count, "expect-damaged 45\n") +
+                      "expect-none 500\n");
+    ASSERT_GT(pc, 0);
+    EnterModeFor(pty, "pc");
+    EXPECT_EQ(WaitPc(pc), 0) << readFile(dir + "/pc.jsonl");
+    LeaveMode();
+
+    std::vector<int> asked, answered;
+    Exchanged("pc", &asked, &answered);
+    EXPECT_EQ(answered, asked);
+    // The damage: what the check sum is off by.
+    auto offBy = [](const std::string &f) {
+        auto hex = [&](size_t at) { return std::stoi(f.substr(at, 2), nullptr, 16); };
+        const int carried = hex(f.size() - 4) | hex(f.size() - 2) << 8;
+        return uint16_t(carried - FrameSum16(reinterpret_cast<const uint8_t *>(f.data()), uint32_t(f.size() - 4)));
+    };
+    std::vector<uint16_t> sent, got;
+    for (const SimFrame &f : SimFrames())
+        if (!f.in && f.code == "45")
+            sent.push_back(offBy(f.bytes));
+    for (const jsonl::Json &e : jsonl::ReadLines(dir + "/pc.jsonl")) {
+        if (jsonl::Text(e, "what") != "damaged reply")
+            continue;
+        const std::string hex = jsonl::Text(e, "hex");
+        std::string f;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            f += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        got.push_back(offBy(f));
+    }
+    ASSERT_EQ(sent.size(), size_t(count));
+    EXPECT_EQ(got, sent);
+    EXPECT_NE(sent[0], 0);
+}
+
+// After 97 frames the controller never answers the PC hangs up: the UI
+// thread rests meanwhile and after (processor time, not a count of
+// waits); over TCP a new client is still taken and answered.
+TEST_P(HostModeLinks, TheTerminalRestsWhileARequestWaitsAndAfterTheHangUp)
+{
+    const bool pty = GetParam();
+    StartAtServiceMenu(pty, "fault 45 no-reply\n");
+    const int count = 0x60 + 1;
+    pid_t pc = Pc("pc", pty, Open(pty) + Times(count, "frame 45\n") + "expect-none 2000\n");
+    ASSERT_GT(pc, 0);
+    EnterModeFor(pty, "pc");
+    auto taken45 = [&] {
+        std::vector<std::string> taken = Taken();
+        return long(std::count(taken.begin(), taken.end(), "45"));
+    };
+    ASSERT_TRUE(testtime::Eventually([&] { return taken45() >= count - 1; }, kWaitMs)) << taken45();
+    EXPECT_LT(CpuShareOverSeconds(2), 0.05) << "of a core while a request waits";
+    EXPECT_EQ(WaitPc(pc), 0) << readFile(dir + "/pc.jsonl");
+    const double share = CpuShareOverSeconds(3);
+    EXPECT_LT(share, 0.05) << "of a core after the PC hung up";
+    if (!pty) {
+        pid_t next = Pc("next", false, "connect 20000\nshort 30\nexpect-short 28\nclose\n");
+        EXPECT_EQ(WaitPc(next), 0) << readFile(dir + "/next.jsonl");
+    }
+    LeaveMode();
+    EXPECT_EQ(taken45(), count - 1) << "the waiting request never went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HostModeLinks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "UsbPty" : "LoopbackTcp"; });
+
+// Clients that shut their sending side after a frame while they still
+// read, one after another without a pause: each gets its answer.
+TEST_F(HostMode, AClientThatShutsItsSendingSideIsStillAnswered)
+{
+    OpenWifiMode();
+    const int clients = 20;
+    int answered = 0;
+    for (int i = 0; i < clients; ++i) {
+        const std::string name = "half" + std::to_string(i);
+        pid_t c = Pc(name, false, "connect 20000\nframe 45\nhalf-close\nexpect 45 06\n");
+        ASSERT_GT(c, 0);
+        answered += WaitPc(c) == 0;
+    }
+    EXPECT_EQ(answered, clients);
+    Said(dir + "/kktsim/zizirize.log", "ext_mode: client left 127.0.0.1:");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_service.xml");
+    std::vector<std::string> taken = Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "45"), clients);
+}
 
 } // namespace

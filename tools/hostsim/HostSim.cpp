@@ -216,6 +216,11 @@ bool ParseScript(const std::string &text, std::vector<Step> &out, std::string *e
             ok = n >= 1 && n <= 3 && num(0, 0, 255, 16, &s.num[0]) && (n < 2 || num(1, -1, 255, 16, &s.num[1])) &&
                  (n < 3 || num(2, 0, 600000, 10, &s.num[2]));
             why = "expect needs a hex code, an optional hex error (-1 any) and time-out in ms";
+        } else if (c == "expect-damaged") {
+            s.kind = Step::ExpectDamaged;
+            s.num[2] = -1;
+            ok = (n == 1 || n == 2) && num(0, 0, 255, 16, &s.num[0]) && (n == 1 || num(1, 0, 600000, 10, &s.num[2]));
+            why = "expect-damaged needs a hex code and an optional time-out in ms";
         } else if (c == "expect-short") {
             s.kind = Step::ExpectShort;
             s.num[2] = -1;
@@ -238,6 +243,10 @@ bool ParseScript(const std::string &text, std::vector<Step> &out, std::string *e
             s.kind = Step::Close;
             ok = n == 0;
             why = "close takes nothing";
+        } else if (c == "half-close") {
+            s.kind = Step::HalfClose;
+            ok = n == 0;
+            why = "half-close takes nothing";
         } else {
             ok = false;
             why = "unknown command \"" + c + "\"";
@@ -455,6 +464,14 @@ int Host::Run(const std::vector<Step> &steps)
         case Step::Close:
             CloseLink();
             break;
+        case Step::HalfClose:
+            // TCP only: the terminal reads the end of the input, the
+            // answers still come.
+            if (opt_.tcp.empty() || fd_ < 0 || shutdown(fd_, SHUT_WR) != 0)
+                ok = Fail(s, "no TCP link to shut the sending side of");
+            else
+                Journal("event", "sending side shut", "");
+            break;
         case Step::Password:
             password_ = s.args[0];
             break;
@@ -509,6 +526,29 @@ int Host::Run(const std::vector<Step> &steps)
                 ok = Fail(s, "reply code " + std::to_string(code) + " instead of " + std::to_string(s.num[0]));
             else if (s.num[1] >= 0 && error != s.num[1])
                 ok = Fail(s, "reply error " + std::to_string(error) + " instead of " + std::to_string(s.num[1]));
+            break;
+        }
+        case Step::ExpectDamaged: {
+            // A frame of that code whose check sum is wrong, as the
+            // controller damaged it.
+            std::string reply;
+            int code = -1, error = -1;
+            if (!Receive(reply, wait)) {
+                ok = Fail(s, "no reply within " + std::to_string(wait) + " ms");
+                break;
+            }
+            const bool good = readReply(reply, &code, &error);
+            const bool framed = reply.size() >= 9 && reply[0] == char(kktsim::K_STX) &&
+                                reply[reply.size() - 5] == char(kktsim::K_ETX);
+            code = framed ? HexDigitValue(reply[2]) * 16 + HexDigitValue(reply[3]) : -1;
+            char extra[32];
+            snprintf(extra, sizeof extra, ",\"code\":\"%02X\"", code < 0 ? 0 : code);
+            Journal("in", good ? "reply" : framed ? "damaged reply" : "not a frame", reply, framed ? extra : "");
+            if (!framed || good)
+                ok = Fail(s, std::string(good ? "a good reply" : "not a frame") + " instead of a damaged one: " +
+                                 hexText(reply));
+            else if (code != s.num[0])
+                ok = Fail(s, "reply code " + std::to_string(code) + " instead of " + std::to_string(s.num[0]));
             break;
         }
         case Step::ExpectShort: {

@@ -26,11 +26,13 @@ struct Step {
         Split,      // split N [PAUSE_MS]
         Password,   // password TEXT
         Expect,     // expect CODE [ERROR] [MS]
+        ExpectDamaged, // expect-damaged CODE [MS]
         ExpectShort,// expect-short HEX [MS]
         ExpectNone, // expect-none MS
         Wait,       // wait MS
         Connect,    // connect [MS]
         Close,      // close
+        HalfClose,  // half-close
         AwaitOpen,  // await-open [MS]
     } kind;
     int line = 0;

@@ -35,6 +35,8 @@
 #include "vuIdleWait.h"
 #include "vuMultiLine.h"
 #include "vuUI.h"
+#include "PacketIds.h"
+#include "TMCommand.h"
 #include "TestTime.h"
 
 namespace {
@@ -478,6 +480,38 @@ TEST_F(ExtTickTest, UsbTickWritesTheRasterAsDataAndLogsAFailedLinkOnce)
     // The hung-up port, still named after every tick, ends no pause.
     EXPECT_EQ(vuUI::GetIdleWait().Wait(20, nullptr, 0), vuIdleWait::TimedOut);
     EXPECT_EQ(vuUI::GetIdleWait().Wait(20, nullptr, 0), vuIdleWait::TimedOut);
+}
+
+// While a request waits for an identifier (every one is at the controller)
+// the port's input is not read and ends no pause, but its hang-up ends the
+// next pause at once: the tick lets the PC and its request go, and then
+// the UI thread rests.
+TEST_F(ExtTickTest, WhileARequestWaitsThePortsHangUpEndsThePauseAtOnce)
+{
+    linkPty();
+    ASSERT_EQ(link_open_port(), 0);
+    for (uint32_t i = 0; i < PacketIdPool::Count; ++i)
+        ASSERT_GE(PacketIds().Take(0x45, OsGetTickCount()), 0);
+    TMCommand cmd;
+    ASSERT_GT(cmd.Begin(0x45), 0);
+    ASSERT_GT(cmd.End(), 0);
+    ASSERT_EQ(write(master, cmd.FrameData(), cmd.FrameSize()), ssize_t(cmd.FrameSize()));
+    ASSERT_TRUE(TickUntil([&] { return ext_relay_state.waiting != 0; })) << Log();
+    vuIdleWait &pause = vuUI::GetIdleWait();
+    ASSERT_EQ(write(master, "\x10\x30", 2), 2);
+    EXPECT_EQ(pause.Wait(20, nullptr, 0), vuIdleWait::TimedOut) << "input not read now";
+    close(master);
+    master = -1;
+    EXPECT_EQ(pause.Wait(60000, nullptr, 0), vuIdleWait::HungUp);
+    Tick();
+    EXPECT_EQ(ext_relay_state.waiting, 0);
+    EXPECT_EQ(ext_relay_state.host_count, 0u);
+    EXPECT_EQ(Count(u8"Сбой связи"), 1) << Log();
+    for (int pass = 0; pass < 2; ++pass) {
+        Tick();
+        EXPECT_EQ(pause.Wait(20, nullptr, 0), vuIdleWait::TimedOut) << "pass " << pass;
+    }
+    PacketIds().Clear();
 }
 
 } // namespace

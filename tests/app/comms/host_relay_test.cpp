@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,11 @@ struct Recorder : RelayEffects {
     }
     void log(const char *t) override { acts.push_back(std::string("log ") + t); }
     uint32_t now_ms() override { return clock; }
+    PacketIdPool &ids() override { return *pool; }
     uint32_t clock = 0;
+    // A pool of its own, as the program's commands and the relay share
+    // one in the process.
+    std::unique_ptr<PacketIdPool> pool{new PacketIdPool};
 };
 
 class HostRelay : public ::testing::Test {
@@ -592,10 +597,10 @@ TEST_F(HostRelayClients, RepliesReachOnlyTheClientWhoseRequestTheyAnswer)
          {host(pipelined(kRelayIdCount)), kEnd, host(request_id(0x45, 0x20)), later(kRelayInFlightMs - 1),
           later(1), answer(kRelayIdCount)},
          {ok(0x20)}, kRelayIdCount + 1},
-        {"frames of an earlier session of the mode, their answers perhaps emptied out, give their "
-         "identifiers up when none is free",
-         {host(pipelined(kRelayIdCount)), kNewSession, host(request_id(0x45, 0x20)), answer(kRelayIdCount),
-          answer(1)},
+        {"frames of an earlier session of the mode keep their identifiers until their answers come, "
+         "which reach nobody",
+         {host(pipelined(kRelayIdCount)), kNewSession, host(request_id(0x45, 0x20)), answer(5),
+          answer(kRelayIdCount)},
          {ok(0x20)}, kRelayIdCount + 1},
         {"the raster's stand-in request of a gone client",
          {host(request_id(0x4F, 0x41, {0, 2, 1})), kEnd, host(request_id(0x45, 0x42)), answer(0), answer(1)},
@@ -614,8 +619,6 @@ TEST_F(HostRelayClients, RepliesReachOnlyTheClientWhoseRequestTheyAnswer)
         SCOPED_TRACE(c.what);
         relay_reset(st);
         fx = Recorder();
-        memset(st.frames, 0, sizeof st.frames);
-        st.next_id = 0;
         run(c.events);
         EXPECT_EQ(fx.to_host, c.to_host);
         EXPECT_EQ(fx.sent.size(), c.passed);
@@ -672,6 +675,78 @@ TEST_F(HostRelayClients, FramePassedOnKeepsItsCheckSumRightOrWrong)
     Bytes refused = reply(fx.sent[1][5], 0x45, {"00", "0000", "0400"});
     take(refused);
     EXPECT_EQ(fx.to_host, (std::vector<Bytes>{reply(0x41, 0x45, {"00", "0000", "0400"})}));
+}
+
+// A reply as a controller damages it: its check sum off by d, as the relay
+// reads a sum (the first pair of characters the low byte).
+Bytes damaged(Bytes b, int d)
+{
+    const size_t n = b.size();
+    auto hex = [&](size_t at) { return std::stoi(std::string(b.begin() + long(at), b.begin() + long(at) + 2), nullptr, 16); };
+    const uint16_t sum = uint16_t((hex(n - 4) | hex(n - 2) << 8) + d);
+    char text[5];
+    snprintf(text, sizeof text, "%02X%02X", sum & 0xFF, sum >> 8);
+    std::copy(text, text + 4, b.end() - 4);
+    return b;
+}
+
+// A damaged reply goes to the client whose request its header names,
+// damaged as it came (the client's identifier put back, the check sum off
+// by as much), and frees that request's identifier; one of a gone client's
+// request, or of none passed on, reaches nobody; one too broken to name a
+// request goes to the client there as it came.
+TEST_F(HostRelayClients, ADamagedReplyGoesWhereItsHeaderSaysDamagedAsItCame)
+{
+    const Bytes nameless = bytes("\x02\x41" "45\x03" "0000");
+    const struct {
+        const char *what;
+        bool gone;      // the client left before the reply came
+        int named;      // the reply names the request passed on (1) or 0x50 (0)
+        Bytes reply;    // when not named: the reply itself
+        std::vector<Bytes> to_host;
+    } cases[] = {
+        {"the current client's", false, 1, {}, {damaged(ok(0x41), 7)}},
+        {"a gone client's", true, 1, {}, {}},
+        {"of no request passed on", false, 0, damaged(ok(0x50), 7), {}},
+        {"too broken to name one", false, 0, nameless, {nameless}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        relay_reset(st);
+        fx = Recorder();
+        feed(request_id(0x45, 0x41));
+        ASSERT_EQ(fx.sent.size(), 1u);
+        const uint8_t id = fx.sent[0][5];
+        if (c.gone)
+            relay_end_client(st, fx);
+        take(c.named ? damaged(ok(id), 7) : c.reply);
+        EXPECT_EQ(fx.to_host, c.to_host);
+        EXPECT_EQ(fx.ids().InFlight(id), !c.named) << "its identifier freed by its answer";
+        EXPECT_EQ(st.bytes_to_host, sentToHost());
+    }
+}
+
+// A client whose input ended is kept while a request of its own waits to
+// go or awaits its answer, for kRelayInFlightMs at most; a gone client's
+// requests keep nobody.
+TEST_F(HostRelayClients, AClientIsPendingWhileItsRequestsAwaitAnswers)
+{
+    EXPECT_FALSE(relay_client_pending(st, 0));
+    feed(cat({request_id(0x45, 0x41), bytes("\x10\x30")}));
+    EXPECT_TRUE(relay_client_pending(st, 0));
+    take({0x28});
+    EXPECT_TRUE(relay_client_pending(st, kRelayInFlightMs - 1)) << "the frame still awaits";
+    EXPECT_FALSE(relay_client_pending(st, kRelayInFlightMs)) << "given up";
+    take(ok(fx.sent[0][5]));
+    EXPECT_FALSE(relay_client_pending(st, 0));
+
+    for (uint32_t i = 0; i < kRelayIdCount; ++i)
+        ASSERT_GE(fx.ids().Take(0x45, 0), 0);
+    feed(request_id(0x45, 0x42));
+    EXPECT_TRUE(st.waiting);
+    EXPECT_TRUE(relay_client_pending(st, kRelayInFlightMs + 1)) << "waiting to go";
+    relay_end_client(st, fx);
+    EXPECT_FALSE(relay_client_pending(st, 0));
 }
 
 // A reply that could not be sent is not counted as sent.

@@ -1,6 +1,7 @@
 // Registrar command exchange, the ready wait and the status request against
 // the stand-in on a real queue.
 
+#include "PacketIds.h"
 #include "ServiceFixture.h"
 #include "TMCommand.h"
 
@@ -97,6 +98,45 @@ INSTANTIATE_TEST_SUITE_P(
                       ExchangeCase{"NoReply", FaultKind::NoReply, 0, 1000, -4, 1000, 1020},
                       ExchangeCase{"TimeOutZeroMakesOneTry", FaultKind::None, 0, 0, -4, 20, 20}),
     [](const ::testing::TestParamInfo<ExchangeCase> &info) { return std::string(info.param.name); });
+
+// A request whose answer came too late keeps its packet identifier: the
+// next commands go under others until the late answer is taken. A request
+// taken back by a flush before the service saw it frees its own at once.
+TEST_F(ServiceTest, ALateAnswersIdentifierStaysTakenUntilTheAnswerComes)
+{
+    sim_->SetAnswer(0x29, FnStatusAnswer());
+    kktsim::Fault fault;
+    fault.kind = FaultKind::Delay;
+    fault.ms = 300;
+    fault.times = 1;
+    sim_->SetFault(0x29, fault);
+    TMCommand late;
+    ASSERT_GT(late.GetFNStatus(), 0);
+    const uint8_t id = uint8_t(late.PacketId());
+    EXPECT_EQ(ServiceExecute(late, 200), -4);
+    EXPECT_TRUE(PacketIds().InFlight(id));
+    for (uint32_t i = 0; i < 2 * PacketIdPool::Count; ++i) {
+        TMCommand other;
+        ASSERT_GT(other.GetFNStatus(), 0);
+        ASSERT_NE(other.PacketId(), id);
+    }
+    uint8_t kind = 0;
+    uint8_t answer[256];
+    EXPECT_GT(ServiceReceive(&kind, answer, sizeof answer, 1000), 0);
+    EXPECT_FALSE(PacketIds().InFlight(id)) << "the late answer came";
+    TMCommand next;
+    ASSERT_GT(next.GetFNStatus(), 0);
+    EXPECT_EQ(ServiceExecute(next, 5000), 0);
+    EXPECT_FALSE(PacketIds().InFlight(uint8_t(next.PacketId())));
+
+    TMCommand flushed;
+    ASSERT_GT(flushed.GetFNStatus(), 0);
+    ASSERT_EQ(ServiceSendFrame(flushed.FrameData(), int(flushed.FrameSize())), 0);
+    EXPECT_TRUE(PacketIds().InFlight(uint8_t(flushed.PacketId())));
+    EXPECT_EQ(ServiceFlush(), 0);
+    EXPECT_FALSE(PacketIds().InFlight(uint8_t(flushed.PacketId())));
+    EXPECT_EQ(PacketIds().Busy(), 0u);
+}
 
 TEST_F(ServiceTest, ExchangeCarriesTextAndRegistrarErrors)
 {

@@ -18,10 +18,11 @@ TEST(HostsimScript, ReadsEveryStep)
     std::string error;
     ASSERT_TRUE(hostsim::ParseScript("# a comment\n\nconnect 100\nawait-open\npassword ABCD\nframe 4F 00 02 01\n"
                                      "short 30\nnak\nraw a\\x1b\\s\\\\\nhex 0102 ff\nraster 2 1 AA\nsplit 3 5\n"
-                                     "expect 45 06 900\nexpect 45\nexpect-short 28\nexpect-none 10\nwait 1\nclose\n",
+                                     "expect 45 06 900\nexpect 45\nexpect-short 28\nexpect-none 10\nwait 1\nclose\n"
+                                     "expect-damaged 45 700\nhalf-close\n",
                                      steps, &error))
         << error;
-    ASSERT_EQ(steps.size(), 16u);
+    ASSERT_EQ(steps.size(), 18u);
     EXPECT_EQ(steps[0].line, 3);
     EXPECT_EQ(steps[3].num[0], 0x4F);
     EXPECT_EQ(steps[3].args, (std::vector<std::string>{"4F", "00", "02", "01"}));
@@ -31,6 +32,10 @@ TEST(HostsimScript, ReadsEveryStep)
     EXPECT_EQ(steps[10].num[1], 6);
     EXPECT_EQ(steps[10].num[2], 900);
     EXPECT_EQ(steps[11].num[1], -1); // any error
+    EXPECT_EQ(steps[16].kind, hostsim::Step::ExpectDamaged);
+    EXPECT_EQ(steps[16].num[0], 0x45);
+    EXPECT_EQ(steps[16].num[2], 700);
+    EXPECT_EQ(steps[17].kind, hostsim::Step::HalfClose);
 }
 
 TEST(HostsimScript, NamesTheFirstBadLine)
@@ -49,6 +54,8 @@ TEST(HostsimScript, NamesTheFirstBadLine)
         {"password KVM\n", "line 1: password needs four characters"},
         {"expect 45 06 -1\n", "line 1: expect needs a hex code, an optional hex error (-1 any) and time-out in ms"},
         {"wait\n", "line 1: wait needs a time in ms"},
+        {"expect-damaged\n", "line 1: expect-damaged needs a hex code and an optional time-out in ms"},
+        {"half-close 1\n", "line 1: half-close takes nothing"},
         {"\n\nfly 1\n", "line 3: unknown command \"fly\""},
     };
     for (const auto &c : cases) {

@@ -4,8 +4,11 @@
 // result, never as a test that waits for ever. Nothing here is timed.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -177,6 +180,52 @@ TEST_F(IdleWait, AWatchedLinkThatHungUpEndsNoWait)
     wait.Watch(nullptr, 0);
     close(line);
     close(ended[0]);
+}
+
+// A link named for its hang-up only: its input ends no wait (the pass does
+// not read it now), its hang-up ends the next one at once, over a pty and
+// over a TCP connection whose peer is reset (a peer that only shut its
+// sending side is no hang-up); Unwatch takes it out.
+TEST_F(IdleWait, ALinkWatchedForItsHangUpEndsAWaitOnlyByIt)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int line = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    wait.WatchHangUp(&line, 1);
+    ASSERT_EQ(write(master, "ab\n", 3), 3);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut) << "input unread";
+    close(master);
+    EXPECT_EQ(Wait(kLong), vuIdleWait::HungUp);
+    wait.Unwatch(line);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut);
+    close(line);
+
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    int peer = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    int client = accept(listener, nullptr, nullptr);
+    ASSERT_GE(client, 0);
+    wait.WatchHangUp(&client, 1);
+    ASSERT_EQ(shutdown(peer, SHUT_WR), 0);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut) << "its input ended, its reading goes on";
+    linger reset{1, 0};
+    ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    close(peer);
+    EXPECT_EQ(Wait(kLong), vuIdleWait::HungUp);
+    wait.WatchHangUp(nullptr, 0);
+    EXPECT_EQ(Wait(kShort), vuIdleWait::TimedOut);
+    close(client);
+    close(listener);
 }
 
 // Unwatch takes one descriptor out and leaves the others: one closed and
