@@ -4,7 +4,6 @@
 // field missing or malformed giving no reading at all.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
 #include <string.h>
 
 #include <functional>
@@ -17,6 +16,8 @@
 
 namespace {
 
+using fiscaltest::Hex4;
+using fiscaltest::Hex8;
 using fiscaltest::ReplyOf;
 
 // A drive in its shift 4, its last document 100, with cash in the shift.
@@ -179,20 +180,6 @@ TEST(DriveOutcome, JudgedByWhatTheCommandAloneMakes)
 }
 
 // ---- readings from reply frames ---------------------------------------------
-
-std::string Hex8(uint32_t v) // a double word as the drive sends it
-{
-    char b[16];
-    snprintf(b, sizeof b, "%02X%02X%02X%02X", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
-    return b;
-}
-
-std::string Hex4(unsigned v)
-{
-    char b[8];
-    snprintf(b, sizeof b, "%02X%02X", v & 0xFF, (v >> 8) & 0xFF);
-    return b;
-}
 
 // The data of a 0x29 reply (fields 5 to 17): a receipt open (field 6),
 // the shift open (8), last document 100 (12), shift 4 (16).
