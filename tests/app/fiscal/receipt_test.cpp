@@ -912,7 +912,7 @@ TEST_F(ReceiptTest, ACloseOfUnknownOutcomeIsAskedAboutFirst)
 // answers every status question 6 s late, later than the quiet while and
 // than the first resend: the answer to the first question still counts, so
 // the receipt is known closed in the wait without the cashier ending it,
-// and the drive is not buried under questions.
+// after one question and its one copy 3 s later.
 TEST_F(ReceiptTest, ADriveAnsweringLateStillTellsTheClose)
 {
     Sale("fault 14 no-reply times 1\nfault 29 delay 6000 after 1\n");
@@ -926,7 +926,7 @@ TEST_F(ReceiptTest, ADriveAnsweringLateStillTellsTheClose)
     std::vector<std::string> codes = Taken(taken);
     EXPECT_EQ(count(codes, "14"), 1);
     EXPECT_EQ(count(codes, "17"), 0) << "nothing annulled";
-    EXPECT_LE(count(codes, "29"), 4) << ::testing::PrintToString(codes);
+    EXPECT_LE(count(codes, "29"), 3) << ::testing::PrintToString(codes);
     EXPECT_EQ(sim->Drive().receipts, 1);
     EXPECT_EQ(outcome_pending(), 0);
 }

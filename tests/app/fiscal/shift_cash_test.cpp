@@ -474,8 +474,9 @@ TEST_F(ShiftCashTest, AReplyLaterThanTheWaitIsDecidedByTheDrive)
 // The deposit's reply never comes and the drive answers every status
 // question 6 s late, later than the quiet while and than the first resend:
 // the answer to the first question still counts, so the deposit is known
-// done in the wait without the cashier ending it, and the drive is not
-// buried under questions.
+// done in the wait without the cashier ending it, after one question and
+// its one copy 3 s later (waiting for an answer to the latest copy only
+// would take a third).
 TEST_F(ShiftCashTest, ADriveAnsweringLateStillTellsTheDeposit)
 {
     Drive("drive shift open 4\nfault 32 no-reply times 1\nfault 29 delay 6000 after 1\n");
@@ -487,7 +488,7 @@ TEST_F(ShiftCashTest, ADriveAnsweringLateStillTellsTheDeposit)
     EXPECT_EQ(Told(boxes), std::vector<std::string>{drawerBox(u8"ВНЕСЕНИЕ", true, "0.00", "1000.00")});
     std::vector<std::string> codes = Taken(taken);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "32"), 1);
-    EXPECT_LE(std::count(codes.begin(), codes.end(), "29"), 4) << ::testing::PrintToString(codes);
+    EXPECT_LE(std::count(codes.begin(), codes.end(), "29"), 3) << ::testing::PrintToString(codes);
     EXPECT_EQ(sim->Drive().shift.documents[14], 1);
     EXPECT_EQ(outcome_pending(), 0);
 }
