@@ -22,7 +22,9 @@
 // lines (tools/kktsim/README.md) as a fourth member (lines "osal NAME VALUE"
 // among them set the OS stand-in's properties instead, a line "start MODE"
 // gives the program its start mode, a line "program clock_start" runs the
-// test program of that name in its place) and runs in a program of its own;
+// test program of that name in its place, a line "file PATH TEXT" adds a
+// line to a file in the program's folder, as an earlier run left it) and
+// runs in a program of its own;
 // its path starts from the first screen the program waits on (the
 // main menu, unless the scenario stops the program before it), or the stop
 // is the first screen shown when that is its screen.
@@ -118,6 +120,17 @@ const TourStop kTourStops[] = {
     // what became of the first.
     {"earlier-outcome box", "shift cashbox_to =100000 !cancel !enter cashbox_to =500", "title:ВНИМАНИЕ",
      "drive shift open\nfault 32 no-reply times 1\nfault 29 refuse 01 after 3 times 12\n"},
+    // The same lost deposit, then the work with a PC while the drive still
+    // refuses: the cashier is told how to check it.
+    {"unchecked-deposit box", "shift cashbox_to =100000 !cancel !enter !cancel service ext_mode !enter !cancel",
+     "title:ВНИМАНИЕ", "drive shift open\nfault 32 no-reply\nfault 29 refuse 01 after 3\n"},
+    // A shift closing an earlier run left of unknown outcome, and the drive
+    // two documents further since: the start tells how to check it.
+    {"moved-counters box", "", "title:ВНИМАНИЕ",
+     "drive shift closed\ndrive last-document 12\nfile data/pending_command code 31\n"
+     "file data/pending_command key -\nfile data/pending_command amount -\n"
+     "file data/pending_command before 1 00 0800 00 1 0000000A 0001\nfile data/pending_command deposits -\n"
+     "file data/pending_command withdrawals -\nfile data/pending_command drawer -\n"},
 
     // ---- reports ----
     {"reports menu", "reports", "file:kkt_menu_reports.xml"},

@@ -187,7 +187,9 @@ public:
         // Lines "osal NAME VALUE" of the stop's scenario are the OS stand-in's
         // properties (a built-in scanner, say), a line "start MODE" the
         // program's start mode, "program clock_start" the test program run
-        // in its place; the rest goes to kktsim.
+        // in its place, a line "file PATH TEXT" a line of a file the program
+        // finds in its folder (as an earlier run left it); the rest goes to
+        // kktsim.
         std::string kktsimLines, startMode, program = CASHDESK_PATH;
         std::istringstream extra(scenarioExtra);
         for (std::string l; std::getline(extra, l);) {
@@ -196,7 +198,11 @@ public:
                 startMode = l.substr(6);
             else if (l == "program clock_start")
                 program = CLOCK_START_PATH;
-            else if (l.compare(0, 5, "osal ") == 0 && space != std::string::npos)
+            else if (l.compare(0, 5, "file ") == 0 && space != std::string::npos) {
+                std::ofstream file(dir + "/" + l.substr(5, space - 5), std::ios::app);
+                file << l.substr(space + 1) << "\n";
+                EXPECT_TRUE(file.good()) << l;
+            } else if (l.compare(0, 5, "osal ") == 0 && space != std::string::npos)
                 EXPECT_EQ(OsRegSetValue(l.substr(5, space - 5).c_str(), l.substr(space + 1).c_str()), 0) << l;
             else
                 kktsimLines += l + "\n";

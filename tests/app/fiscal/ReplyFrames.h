@@ -1,8 +1,11 @@
-// Controller replies for the report-text tests: a reply frame of command
-// code with the given data fields (UTF-8, sent as CP866 as the controller
-// does), adopted by a TMCommand.
+// Controller replies for the tests that read them (the report texts, the
+// drive's counters): a reply frame of command code with the given data
+// fields (UTF-8, sent as CP866 as the controller does), adopted by a
+// TMCommand.
 #ifndef TESTS_FISCAL_APP_REPLYFRAMES_H
 #define TESTS_FISCAL_APP_REPLYFRAMES_H
+
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -27,6 +30,21 @@ struct ReplyOf {
     TMCommand cmd;
     bool ok = false;
 };
+
+// A double word and a word as the controller sends them: hex digits,
+// lowest byte first.
+inline std::string Hex8(uint32_t v)
+{
+    char b[16];
+    snprintf(b, sizeof b, "%02X%02X%02X%02X", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
+    return b;
+}
+inline std::string Hex4(unsigned v)
+{
+    char b[8];
+    snprintf(b, sizeof b, "%02X%02X", v & 0xFF, (v >> 8) & 0xFF);
+    return b;
+}
 
 // A text of the program (CP1251) as UTF-8.
 inline std::string Utf8(const char *cp1251) { return kktsim::Cp1251ToUtf8(cp1251); }

@@ -908,6 +908,29 @@ TEST_F(ReceiptTest, ACloseOfUnknownOutcomeIsAskedAboutFirst)
     }
 }
 
+// The close's reply never comes (the cashier ends its wait) and the drive
+// answers every status question 6 s late, later than the quiet while and
+// than the first resend: the answer to the first question still counts, so
+// the receipt is known closed in the wait without the cashier ending it,
+// after one question and its one copy 3 s later.
+TEST_F(ReceiptTest, ADriveAnsweringLateStillTellsTheClose)
+{
+    Sale("fault 14 no-reply times 1\nfault 29 delay 6000 after 1\n");
+    size_t boxes = Boxes().size(), taken = TakenCount();
+    Script(Flow({Pages012(), {{kList, {KEY_ADD}}}, Goods(),
+                 {{kList, {KEY_ENTER}}, {kReceiptPayment, {KEY_ENTER}}, {kClient, {KEY_ENTER}},
+                  {kWait, {KEY_CANCEL}, Reached("14")}, {kWait, {}}, {kReceiptTitle, {KEY_ENTER}}}}));
+    CmdReceiptFiscal(ui, "КАССОВЫЙ ЧЕК");
+    EndScript();
+    EXPECT_EQ(Told(boxes), std::vector<std::string>{u8"КАССОВЫЙ ЧЕК|ЧЕК УСПЕШНО ЗАВЕРШЕН!"});
+    std::vector<std::string> codes = Taken(taken);
+    EXPECT_EQ(count(codes, "14"), 1);
+    EXPECT_EQ(count(codes, "17"), 0) << "nothing annulled";
+    EXPECT_LE(count(codes, "29"), 3) << ::testing::PrintToString(codes);
+    EXPECT_EQ(sim->Drive().receipts, 1);
+    EXPECT_EQ(outcome_pending(), 0);
+}
+
 // A payment or a close that cannot be built (a transfer password too long
 // for any frame while its page is up) shows the build box and ends the pass
 // without success: the open document is annulled and the wizard ends, no

@@ -23,20 +23,6 @@ std::string Make(const Maker &make, size_t size = REPORT_DOC_FIELDS_SIZE)
     return Utf8(out.data());
 }
 
-std::string Hex8(uint32_t v) // a double word as the controller sends it
-{
-    char b[16];
-    snprintf(b, sizeof b, "%02X%02X%02X%02X", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
-    return b;
-}
-
-std::string Hex4(unsigned v)
-{
-    char b[8];
-    snprintf(b, sizeof b, "%02X%02X", v & 0xFF, (v >> 8) & 0xFF);
-    return b;
-}
-
 TEST(JournalTexts, ParametersAndFreePages)
 {
     ReplyOf full(0x49, {"100", "0300", "40"});

@@ -471,6 +471,28 @@ TEST_F(ShiftCashTest, AReplyLaterThanTheWaitIsDecidedByTheDrive)
     }
 }
 
+// The deposit's reply never comes and the drive answers every status
+// question 6 s late, later than the quiet while and than the first resend:
+// the answer to the first question still counts, so the deposit is known
+// done in the wait without the cashier ending it, after one question and
+// its one copy 3 s later (waiting for an answer to the latest copy only
+// would take a third).
+TEST_F(ShiftCashTest, ADriveAnsweringLateStillTellsTheDeposit)
+{
+    Drive("drive shift open 4\nfault 32 no-reply times 1\nfault 29 delay 6000 after 1\n");
+    Names();
+    size_t taken = TakenCount(), boxes = Boxes().size();
+    Script({{kToCash, Digits("100000")}, {kWait, {}}, {u8"ВНЕСЕНИЕ", {KEY_ENTER}}});
+    CmdToCash(ui, "ВНЕСЕНИЕ");
+    EndScript();
+    EXPECT_EQ(Told(boxes), std::vector<std::string>{drawerBox(u8"ВНЕСЕНИЕ", true, "0.00", "1000.00")});
+    std::vector<std::string> codes = Taken(taken);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "32"), 1);
+    EXPECT_LE(std::count(codes.begin(), codes.end(), "29"), 3) << ::testing::PrintToString(codes);
+    EXPECT_EQ(sim->Drive().shift.documents[14], 1);
+    EXPECT_EQ(outcome_pending(), 0);
+}
+
 struct UnknownDepositCase {
     const char *what;
     const char *second;              // the amount typed the second time

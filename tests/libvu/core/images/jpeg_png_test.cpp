@@ -148,26 +148,26 @@ namespace {
 // kPaper where it is left out.
 struct PngCase {
     const char* what;
-    PngSpec spec;
+    PngSpec picture;
     std::vector<uint16_t> expect;
 };
 
 PngCase NewCase(const char* what, int w, int h, int colorType, int bitDepth = 8)
 {
     PngCase c{what, {}, {}};
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colorType = colorType;
-    c.spec.bitDepth = bitDepth;
+    c.picture.width = w;
+    c.picture.height = h;
+    c.picture.colorType = colorType;
+    c.picture.bitDepth = bitDepth;
     return c;
 }
 
 PngCase Rgb8Case(bool interlaced)
 {
     PngCase c = NewCase(interlaced ? "RGB interlaced" : "RGB", 11, 9, PNG_COLOR_TYPE_RGB);
-    c.spec.interlaced = interlaced;
+    c.picture.interlaced = interlaced;
     for (const Rgb8& p : Gradient(11, 9)) {
-        c.spec.rows.insert(c.spec.rows.end(), {p.r, p.g, p.b});
+        c.picture.rows.insert(c.picture.rows.end(), {p.r, p.g, p.b});
         c.expect.push_back(Rgb(p.r, p.g, p.b));
     }
     return c;
@@ -176,12 +176,12 @@ PngCase Rgb8Case(bool interlaced)
 PngCase RgbaCase(bool interlaced)
 {
     PngCase c = NewCase(interlaced ? "RGBA interlaced" : "RGBA", 10, 9, PNG_COLOR_TYPE_RGB_ALPHA);
-    c.spec.interlaced = interlaced;
+    c.picture.interlaced = interlaced;
     auto g = Gradient(10, 9);
     for (size_t i = 0; i < g.size(); ++i) {
         const uint8_t alphas[] = {0, 49, 50, 255, 128};
         uint8_t a = alphas[i % 5];
-        c.spec.rows.insert(c.spec.rows.end(), {g[i].r, g[i].g, g[i].b, a});
+        c.picture.rows.insert(c.picture.rows.end(), {g[i].r, g[i].g, g[i].b, a});
         c.expect.push_back(a <= 49 ? kPaper : Rgb(g[i].r, g[i].g, g[i].b));
     }
     return c;
@@ -193,9 +193,9 @@ PngCase PaletteCase(int depth, bool withAlpha)
     PngCase c = NewCase(withAlpha ? "palette with tRNS" : depth == 4 ? "4-bit palette" : "2-bit palette", w, h,
                         PNG_COLOR_TYPE_PALETTE, depth);
     for (int i = 0; i < n; ++i)
-        c.spec.palette.push_back(Rgb8{(uint8_t)(i * 16), (uint8_t)(255 - i * 16), (uint8_t)(i * 9)});
+        c.picture.palette.push_back(Rgb8{(uint8_t)(i * 16), (uint8_t)(255 - i * 16), (uint8_t)(i * 9)});
     if (withAlpha)
-        c.spec.trns = {0, 255, 20};
+        c.picture.trns = {0, 255, 20};
     const int rowBytes = (w * depth + 7) / 8;
     for (int y = 0; y < h; ++y) {
         std::vector<uint8_t> row(rowBytes, 0);
@@ -203,10 +203,10 @@ PngCase PaletteCase(int depth, bool withAlpha)
             int idx = (x + y * 3) % n;
             row[x * depth / 8] |= (uint8_t)(idx << (8 - depth - (x * depth) % 8));
             bool hidden = withAlpha && (idx == 0 || idx == 2);
-            const Rgb8& p = c.spec.palette[idx];
+            const Rgb8& p = c.picture.palette[idx];
             c.expect.push_back(hidden ? kPaper : Rgb(p.r, p.g, p.b));
         }
-        c.spec.rows.insert(c.spec.rows.end(), row.begin(), row.end());
+        c.picture.rows.insert(c.picture.rows.end(), row.begin(), row.end());
     }
     return c;
 }
@@ -244,7 +244,7 @@ PngCase GreyCase(int type, int depth)
             }
             c.expect.push_back(a <= 49 ? kPaper : Rgb(v, v, v));
         }
-        c.spec.rows.insert(c.spec.rows.end(), row.begin(), row.end());
+        c.picture.rows.insert(c.picture.rows.end(), row.begin(), row.end());
     }
     return c;
 }
@@ -253,7 +253,7 @@ PngCase Rgb16Case()
 {
     PngCase c = NewCase("16-bit RGB", 5, 4, PNG_COLOR_TYPE_RGB, 16);
     for (const Rgb8& p : Gradient(5, 4)) {
-        c.spec.rows.insert(c.spec.rows.end(), {p.r, 0x11, p.g, 0x22, p.b, 0x33});
+        c.picture.rows.insert(c.picture.rows.end(), {p.r, 0x11, p.g, 0x22, p.b, 0x33});
         c.expect.push_back(Rgb(p.r, p.g, p.b));
     }
     return c;
@@ -272,7 +272,7 @@ PngCase KeyedRgbCase(int depth)
     const uint16_t key[3] = {(uint16_t)(0x50 << shift | (depth == 16 ? 0x11 : 0)),
                              (uint16_t)(0x78 << shift | (depth == 16 ? 0x22 : 0)),
                              (uint16_t)(0xC8 << shift | (depth == 16 ? 0x33 : 0))};
-    c.spec.key = {key[0], key[1], key[2]};
+    c.picture.key = {key[0], key[1], key[2]};
     for (int i = 0; i < w * h; ++i) {
         uint16_t px[3] = {key[0], key[1], key[2]};
         if (i % 3 == 1)
@@ -284,8 +284,8 @@ PngCase KeyedRgbCase(int depth)
         }
         for (uint16_t v : px) {
             if (depth == 16)
-                c.spec.rows.push_back((uint8_t)(v >> 8));
-            c.spec.rows.push_back((uint8_t)v);
+                c.picture.rows.push_back((uint8_t)(v >> 8));
+            c.picture.rows.push_back((uint8_t)v);
         }
         c.expect.push_back(i % 3 == 0 ? kPaper : Rgb(px[0] >> shift, px[1] >> shift, px[2] >> shift));
     }
@@ -298,7 +298,7 @@ PngCase KeyedGreyCase(int depth)
     PngCase c = NewCase(depth == 4 ? "4-bit grey with a key colour" : "8-bit grey with a key colour", w, h,
                         PNG_COLOR_TYPE_GRAY, depth);
     const uint16_t key = depth == 4 ? 5 : 0x5A;
-    c.spec.key = {key};
+    c.picture.key = {key};
     for (int i = 0; i < w * h; ++i) {
         uint8_t v;
         if (depth == 4)
@@ -307,11 +307,11 @@ PngCase KeyedGreyCase(int depth)
             v = (uint8_t)(i % 3 == 0 ? key : i % 3 == 1 ? key + 1 : i * 13);
         if (depth == 4) {
             if (i % 2 == 0)
-                c.spec.rows.push_back((uint8_t)(v << 4));
+                c.picture.rows.push_back((uint8_t)(v << 4));
             else
-                c.spec.rows.back() |= v;
+                c.picture.rows.back() |= v;
         } else {
-            c.spec.rows.push_back(v);
+            c.picture.rows.push_back(v);
         }
         const unsigned level = depth == 4 ? v * 17u : v;
         c.expect.push_back(v == key ? kPaper : Rgb(level, level, level));
@@ -346,13 +346,13 @@ TEST(PNG, EveryKindDrawsExactPixels)
     TempDir dir;
     for (const PngCase& c : AllPngCases()) {
         SCOPED_TRACE(c.what);
-        auto bytes = MakePng(c.spec);
+        auto bytes = MakePng(c.picture);
         ASSERT_FALSE(bytes.empty());
         vuImage* fromData = vuImage::CreateFromData(bytes.data(), (unsigned)bytes.size(), "png");
         vuImage* fromFile = vuImage::CreateFromFile(dir.Write("p.png", bytes).c_str());
         for (vuImage* img : {fromData, fromFile}) {
             ASSERT_NE(img, nullptr);
-            const int w = c.spec.width, h = c.spec.height;
+            const int w = c.picture.width, h = c.picture.height;
             EXPECT_EQ(img->GetWidth(), w);
             EXPECT_EQ(img->GetHeight(), h);
             MemFrameBuffer fb((unsigned short)(w + 3), (unsigned short)(h + 2), 0, kPaper);
@@ -372,7 +372,7 @@ TEST(PNG, PartOfThePictureAndTransparentColour)
 {
     for (bool interlaced : {false, true}) {
         PngCase c = Rgb8Case(interlaced);
-        auto bytes = MakePng(c.spec);
+        auto bytes = MakePng(c.picture);
         vuImage* img = vuImage::CreateFromData(bytes.data(), (unsigned)bytes.size(), "png");
         ASSERT_NE(img, nullptr);
         const uint16_t key = c.expect[4 * 11 + 5];
@@ -393,7 +393,7 @@ TEST(PNG, CutShortOrDamagedNeverFails)
 {
     for (const PngCase& c : {Rgb8Case(false), RgbaCase(true), PaletteCase(4, true)}) {
         SCOPED_TRACE(c.what);
-        auto bytes = MakePng(c.spec);
+        auto bytes = MakePng(c.picture);
         for (size_t n = 0; n < bytes.size(); ++n) {
             for (int variant = 0; variant < 3; ++variant) {
                 std::vector<uint8_t> b = bytes;
@@ -441,7 +441,7 @@ TEST(PNG, CutInsideTheDataDrawsTheRowsBefore)
 
 TEST(PNG, ReadDataNeverPassesTheEnd)
 {
-    auto bytes = MakePng(Rgb8Case(false).spec);
+    auto bytes = MakePng(Rgb8Case(false).picture);
     vuPNG png(bytes.data(), (unsigned)bytes.size());
     ASSERT_EQ(png.GetWidth(), 11);
     EXPECT_EQ(png.GetColorType(), PNG_COLOR_TYPE_RGB);
@@ -458,7 +458,7 @@ TEST(PNG, ReadDataNeverPassesTheEnd)
 
 TEST(PNG, DrawResults)
 {
-    auto bytes = MakePng(Rgb8Case(false).spec);
+    auto bytes = MakePng(Rgb8Case(false).picture);
     vuImage* img = vuImage::CreateFromData(bytes.data(), (unsigned)bytes.size(), "png");
     MemFrameBuffer fb(4, 4);
     EXPECT_EQ(img->Draw(nullptr, fb.Port(), 0, 0, 0, 0, 4, 4), -4);
