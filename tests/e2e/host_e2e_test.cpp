@@ -145,6 +145,12 @@ protected:
         StartCashdesk();
         OpenHostMode();
         Choose("kkt_dlg_select_external.xml", "ext_wifi");
+        JoinTheAccessPoint();
+    }
+    // The network script's access point chosen and its password typed: the
+    // mode's dialog listens.
+    void JoinTheAccessPoint()
+    {
         WaitFor("form", [&](const Entry &e) { return e.Get("header") == u8"ВЫБОР WIFI ТОЧКИ"; });
         Key(KEY_ENTER);
         WaitForm("common_conn_dlg_wifi_pass.xml");
@@ -356,13 +362,7 @@ protected:
         WaitForm("kkt_dlg_select_external.xml");
         Key(KEY_DOWN);
         Key(KEY_ENTER);
-        WaitFor("form", [&](const Entry &e) { return e.Get("header") == u8"ВЫБОР WIFI ТОЧКИ"; });
-        Key(KEY_ENTER);
-        WaitForm("common_conn_dlg_wifi_pass.xml");
-        Key(static_cast<uint16_t>(2 + 6)); // 7
-        Key(KEY_ENTER);
-        WaitForm("kkt_dlg_external.xml");
-        Said(trace, "127.0.0.1:4000");
+        JoinTheAccessPoint();
     }
     static std::string Open(bool pty) { return pty ? "await-open 60000\n" : "connect 20000\n"; }
     static std::string Times(int n, const std::string &line)
