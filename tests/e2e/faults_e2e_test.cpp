@@ -279,20 +279,28 @@ INSTANTIATE_TEST_SUITE_P(
                          "\"shift_open\": true"}),
     [](const ::testing::TestParamInfo<LateReplyE2eCase> &info) { return std::string(info.param.what); });
 
+// The registration wizard's settings: the user's INN and the
+// registration number as the first page shows them.
+std::string registrationSettings(const char *inn, const char *reg)
+{
+    return u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"" + std::string(inn) +
+           u8"\" FirmAddr=\"г. Москва, д. 1\" FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" "
+           u8"OFD_INN=\"7704358518\" OFD=\"ОФД\" Reg=\"" + reg + u8"\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/>";
+}
+
 // The registration is taken (the drive registers, its reply held back),
 // then the controller stops: the cashier ends the print wait and the wait
 // for the drive and is told the outcome is not known. Once the controller
 // answers again, the cashier goes through the wizard again, which now
-// makes a re-registration (a reason chosen): the drive is asked first, the
-// registration is told as done, not made a second time, and the
-// re-registration, another operation, is made.
+// makes a re-registration (the address changed, a reason chosen): the drive
+// is asked first, the registration is told as done, not made a second
+// time, and the re-registration, another operation, is made: the drive and
+// the settings hold the new address.
 TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
 {
     // The first registration is refused (the user's INN); the second one
     // is held back.
-    WriteSettings(u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"77012345678\" FirmAddr=\"г. Москва\" "
-                  u8"FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" OFD_INN=\"7704358518\" OFD=\"ОФД\" "
-                  u8"Reg=\"12345\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/>");
+    WriteSettings(registrationSettings("77012345678", "12345"));
     StartSim(shippedScenario("unregistered") + "fault 04 delay 600000 after 1 times 1\n");
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
@@ -335,8 +343,7 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     WaitForm("", u8"ПОДОЖДИТЕ"); // asking the drive, in vain
     Key(KEY_CANCEL);
     Entry unknown = WaitBox(u8"ВНИМАНИЕ");
-    EXPECT_EQ(unknown.Get("text"), u8"КОМАНДА 04 (РЕГИСТРАЦИЯ):\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n"
-                                   u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ");
+    EXPECT_EQ(unknown.Get("text"), UnknownText(u8"04 (РЕГИСТРАЦИЯ)"));
     ASSERT_EQ(kill(sim, SIGCONT), 0);
     Key(KEY_ENTER);
     WaitForm("kkt_menu_fn.xml");
@@ -347,7 +354,12 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     Key(KEY_ENTER);
     WaitBox(u8"ИТОГИ РЕГИСТРАЦИИ");
     Key(KEY_CANCEL);
-    for (size_t i = 0; i + 1 < pages.size(); ++i) {
+    WaitForm(pages[0]); // the address changed: the house's number
+    Key(KEY_DOWN, 2);
+    Key(KEY_BACKSPACE);
+    TypeDigits("2");
+    Key(KEY_ENTER);
+    for (size_t i = 1; i + 1 < pages.size(); ++i) {
         WaitForm(pages[i]);
         Key(KEY_ENTER);
     }
@@ -358,7 +370,7 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     WaitBox(u8"ВНИМАНИЕ"); // the confirmation
     Key(KEY_ENTER);
     Entry settled = WaitBox(u8"ВНИМАНИЕ");
-    EXPECT_EQ(settled.Get("text"), u8"КОМАНДА 04 (РЕГИСТРАЦИЯ)\nС НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ:\nФН ЕЕ ВЫПОЛНИЛ");
+    EXPECT_EQ(settled.Get("text"), SettledText(u8"04 (РЕГИСТРАЦИЯ)", true));
     Key(KEY_ENTER);
     Entry done = WaitBox(u8"ВНИМАНИЕ");
     EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
@@ -373,15 +385,11 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     std::string state = driveState(dir + "/kktsim");
     EXPECT_NE(state.find("\"phase\": 3,"), std::string::npos) << state;
     EXPECT_NE(state.find("\"reregistrations_left\": 10"), std::string::npos) << state;
-}
-
-// The registration wizard's settings: the user's INN and the
-// registration number as the first page shows them.
-std::string registrationSettings(const char *inn, const char *reg)
-{
-    return u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"" + std::string(inn) +
-           u8"\" FirmAddr=\"г. Москва, д. 1\" FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" "
-           u8"OFD_INN=\"7704358518\" OFD=\"ОФД\" Reg=\"" + reg + u8"\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/>";
+    jsonl::Json drive;
+    ASSERT_TRUE(jsonl::Parse(state, &drive)) << state;
+    EXPECT_EQ(jsonl::Text(drive, "address"), u8"г. Москва, д. 2");
+    const std::string saved = readFile(dir + kSettings);
+    EXPECT_NE(saved.find(u8"FirmAddr=\"г. Москва, д. 2\""), std::string::npos) << saved;
 }
 
 enum PendingOperation { PENDING_DEPOSIT, PENDING_SALE, PENDING_REGISTRATION };
