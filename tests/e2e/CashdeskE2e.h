@@ -647,12 +647,13 @@ protected:
             [&]() { return driveState(dir + "/kktsim").find(text) != std::string::npos; }, kWaitMs))
             << text << " not in " << driveState(dir + "/kktsim");
     }
-    // The texts of the message boxes shown so far, in order.
+    // The texts of the message boxes shown so far, in order, but the waits'
+    // ("ПОДОЖДИТЕ").
     std::vector<std::string> BoxTexts()
     {
         std::vector<std::string> out;
         for (const Entry &e : Trace())
-            if (e.Get("event") == "msgbox")
+            if (e.Get("event") == "msgbox" && e.Get("title") != u8"ПОДОЖДИТЕ")
                 out.push_back(e.Get("text"));
         return out;
     }
