@@ -377,8 +377,8 @@ protected:
         taken = 0;
     }
 
-    // Waits for the next trace line (after those already taken) of the event
-    // (any, when empty) that matches; fails when the program ends or the time is up first (limitMs,
+    // Waits for the next trace line (after those already taken) that
+    // matches; fails when the program ends or the time is up first (limitMs,
     // for a screen that comes only after a deadline of the program's).
     Entry WaitFor(const std::string &event, const std::function<bool(const Entry &)> &match,
                   long limitMs = kWaitMs)
@@ -387,7 +387,7 @@ protected:
         for (;;) {
             const std::vector<Entry> &lines = Trace();
             for (; taken < lines.size(); ++taken) {
-                if ((event.empty() || lines[taken].Get("event") == event) && match(lines[taken]))
+                if (lines[taken].Get("event") == event && match(lines[taken]))
                     return lines[taken++];
             }
             if (cashdesk > 0 && exited < 0) {
@@ -629,7 +629,7 @@ protected:
     // check: "ИТОГИ СМЕНЫ\nВ ОТЧЕТАХ").
     static std::string UnknownText(const std::string &command)
     {
-        return u8"КОМАНДА " + command + u8":\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\nФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ";
+        return NotAnswering(command) + u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ";
     }
     static std::string SettledText(const std::string &command, bool done)
     {
@@ -637,7 +637,11 @@ protected:
     }
     static std::string CheckText(const std::string &command, const std::string &how)
     {
-        return u8"КОМАНДА " + command + u8":\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\nПРОВЕРЬТЕ " + how;
+        return NotAnswering(command) + u8"ПРОВЕРЬТЕ " + how;
+    }
+    static std::string NotAnswering(const std::string &command)
+    {
+        return u8"КОМАНДА " + command + u8":\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n";
     }
     // The stand-in's state once it holds the text (it may still be writing
     // when the command's reply is held back).
