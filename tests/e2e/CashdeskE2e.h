@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -520,6 +521,145 @@ protected:
         EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
         Key(KEY_ENTER);
         WaitForm("kkt_menu_fn.xml");
+    }
+
+    // Waits for the form, then presses the keys.
+    void At(const std::string &file, std::initializer_list<uint16_t> keys)
+    {
+        WaitForm(file);
+        for (uint16_t k : keys)
+            Key(k);
+    }
+    // Waits for the box, checks its text and closes it with OK.
+    void Box(const std::string &title, const std::string &text)
+    {
+        Entry box = WaitBox(title);
+        EXPECT_EQ(box.Get("text"), text);
+        Key(KEY_ENTER);
+    }
+
+    // A receipt's pages 0 to 2 as they come (page 0's keys given).
+    void Pages(const char *first, const char *second, const char *third,
+               std::initializer_list<uint16_t> page0 = {KEY_ENTER})
+    {
+        At(first, page0);
+        At(second, {KEY_ENTER});
+        At(third, {KEY_ENTER});
+    }
+    // One goods line of the default price and quantity, or typed ones.
+    void AddGoods(const std::string &price = "", const std::string &qty = "")
+    {
+        WaitForm("kkt_dlg_poss_cheque.xml");
+        Key(KEY_ADD);
+        At("kkt_dlg_receipt_calc_object_1_1.xml", {KEY_ENTER});
+        WaitForm("kkt_dlg_receipt_good_1.xml");
+        if (!price.empty()) {
+            Key(KEY_DOWN, 2);
+            for (char c : price)
+                Key(DigitKey(c));
+            Key(KEY_DOWN);
+            for (char c : qty)
+                Key(DigitKey(c));
+        }
+        Key(KEY_ENTER);
+        for (const char *page : {"kkt_dlg_select_tax_type.xml", "kkt_dlg_receipt_calc_method.xml",
+                                 "kkt_dlg_receipt_agent_1.xml", "kkt_dlg_receipt_good_2.xml"})
+            At(page, {KEY_ENTER});
+    }
+    // A sale of one goods line at the default price, from the receipt
+    // wizard's first page up to the OK on its last page (the close goes).
+    void SaleToTheClose(std::initializer_list<uint16_t> page0 = {KEY_ENTER})
+    {
+        Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml", page0);
+        AddGoods();
+        At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
+        At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
+        At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
+    }
+    // A deposit of the amount typed (in kopecks), from the shift menu.
+    void Deposit(const std::string &typed)
+    {
+        Choose("kkt_menu_shift.xml", "cashbox_to");
+        WaitForm("kkt_dlg_to_cash.xml");
+        TypeDigits(typed);
+        Key(KEY_ENTER);
+    }
+    // Waits until the stand-in has taken `count` requests of the code.
+    void Taken(const std::string &code, size_t count)
+    {
+        ASSERT_TRUE(testtime::Eventually(
+            [&]() {
+                std::vector<std::string> t = Taken();
+                return static_cast<size_t>(std::count(t.begin(), t.end(), code)) >= count;
+            },
+            kWaitMs))
+            << code << " not taken " << count << " times";
+    }
+    // The cashier ends the wait in which the program asks the drive (after
+    // a quiet while) and the drive does not answer.
+    void EndTheReading()
+    {
+        WaitForm("", u8"ПОДОЖДИТЕ");
+        Key(KEY_CANCEL);
+    }
+    // A command whose reply does not come (the stand-in holds it back or
+    // lost the request) and the drive cannot be asked: once the stand-in has
+    // taken it (and, when `made` is given, its state holds that text), it
+    // is stopped; the cashier ends the wait for the reply (printWait: a
+    // print's, which lasts; else the runner's own ends soon) and the
+    // reading's, and is told the outcome of the command ("32
+    // (ПОДКРЕПЛЕНИЕ)") is not known; the box stays up.
+    void GivenUp(const std::string &code, const std::string &command, const std::string &made, bool printWait)
+    {
+        if (printWait)
+            WaitForm("", u8"ПОДОЖДИТЕ");
+        Taken(code, 1);
+        if (!made.empty())
+            DriveHolds(made);
+        ASSERT_EQ(kill(sim, SIGSTOP), 0);
+        if (printWait)
+            Key(KEY_CANCEL);
+        EndTheReading();
+        EXPECT_EQ(WaitBox(u8"ВНИМАНИЕ").Get("text"), UnknownText(command)); // left for the caller to close
+    }
+    bool PendingFileLeft() { return access((dir + "/data/pending_command").c_str(), F_OK) == 0; }
+    // The boxes about a command of unknown outcome ("32 (ПОДКРЕПЛЕНИЕ)"):
+    // not known, the drive to be asked at the next try; what the drive
+    // said of it later; not known before a PC takes the drive (how to
+    // check: "ИТОГИ СМЕНЫ\nВ ОТЧЕТАХ").
+    static std::string UnknownText(const std::string &command)
+    {
+        return NotAnswering(command) + u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ";
+    }
+    static std::string SettledText(const std::string &command, bool done)
+    {
+        return u8"КОМАНДА " + command + u8"\nС НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ:\nФН ЕЕ " + (done ? "" : u8"НЕ ") + u8"ВЫПОЛНИЛ";
+    }
+    static std::string CheckText(const std::string &command, const std::string &how)
+    {
+        return NotAnswering(command) + u8"ПРОВЕРЬТЕ " + how;
+    }
+    static std::string NotAnswering(const std::string &command)
+    {
+        return u8"КОМАНДА " + command + u8":\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n";
+    }
+    // The stand-in's state once it holds the text (it may still be writing
+    // when the command's reply is held back).
+    void DriveHolds(const std::string &text)
+    {
+        ASSERT_TRUE(testtime::Eventually(
+            [&]() { return driveState(dir + "/kktsim").find(text) != std::string::npos; }, kWaitMs))
+            << text << " not in " << driveState(dir + "/kktsim");
+    }
+    // The texts of the message boxes shown so far, in order, but the waits'
+    // ("ПОДОЖДИТЕ").
+    std::vector<std::string> BoxTexts()
+    {
+        std::vector<std::string> out;
+        for (const Entry &e : Trace())
+            if (e.Get("event") == "msgbox" && e.Get("title") != u8"ПОДОЖДИТЕ")
+                out.push_back(e.Get("text"));
+        return out;
     }
 
     // Quits from the main menu: cancel, then OK to the question.

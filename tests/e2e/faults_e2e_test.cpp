@@ -279,20 +279,28 @@ INSTANTIATE_TEST_SUITE_P(
                          "\"shift_open\": true"}),
     [](const ::testing::TestParamInfo<LateReplyE2eCase> &info) { return std::string(info.param.what); });
 
+// The registration wizard's settings: the user's INN and the
+// registration number as the first page shows them.
+std::string registrationSettings(const char *inn, const char *reg)
+{
+    return u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"" + std::string(inn) +
+           u8"\" FirmAddr=\"г. Москва, д. 1\" FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" "
+           u8"OFD_INN=\"7704358518\" OFD=\"ОФД\" Reg=\"" + reg + u8"\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/>";
+}
+
 // The registration is taken (the drive registers, its reply held back),
 // then the controller stops: the cashier ends the print wait and the wait
 // for the drive and is told the outcome is not known. Once the controller
 // answers again, the cashier goes through the wizard again, which now
-// makes a re-registration (a reason chosen): the drive is asked first, the
-// registration is told as done, not made a second time, and the
-// re-registration, another operation, is made.
+// makes a re-registration (the address changed, a reason chosen): the drive
+// is asked first, the registration is told as done, not made a second
+// time, and the re-registration, another operation, is made: the drive and
+// the settings hold the new address.
 TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
 {
     // The first registration is refused (the user's INN); the second one
     // is held back.
-    WriteSettings(u8"<CmdFiscalization FirmName=\"ООО Ромашка\" FirmINN=\"77012345678\" FirmAddr=\"г. Москва\" "
-                  u8"FirmPlace=\"Магазин\" SellerName=\"Иванов\" SellerINN=\"\" OFD_INN=\"7704358518\" OFD=\"ОФД\" "
-                  u8"Reg=\"12345\" TaxMode=\"1\" KKTmode=\"0\" Agent=\"0\"/>");
+    WriteSettings(registrationSettings("77012345678", "12345"));
     StartSim(shippedScenario("unregistered") + "fault 04 delay 600000 after 1 times 1\n");
     StartCashdesk();
     WaitForm("kkt_menu_main.xml");
@@ -335,8 +343,7 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     WaitForm("", u8"ПОДОЖДИТЕ"); // asking the drive, in vain
     Key(KEY_CANCEL);
     Entry unknown = WaitBox(u8"ВНИМАНИЕ");
-    EXPECT_EQ(unknown.Get("text"), u8"КОМАНДА 04 (РЕГИСТРАЦИЯ):\nРЕЗУЛЬТАТ НЕИЗВЕСТЕН,\nФН НЕ ОТВЕЧАЕТ\n\n"
-                                   u8"ФН БУДЕТ ОПРОШЕН\nПРИ СЛЕДУЮЩЕЙ ПОПЫТКЕ");
+    EXPECT_EQ(unknown.Get("text"), UnknownText(u8"04 (РЕГИСТРАЦИЯ)"));
     ASSERT_EQ(kill(sim, SIGCONT), 0);
     Key(KEY_ENTER);
     WaitForm("kkt_menu_fn.xml");
@@ -347,7 +354,12 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     Key(KEY_ENTER);
     WaitBox(u8"ИТОГИ РЕГИСТРАЦИИ");
     Key(KEY_CANCEL);
-    for (size_t i = 0; i + 1 < pages.size(); ++i) {
+    WaitForm(pages[0]); // the address changed: the house's number
+    Key(KEY_DOWN, 2);
+    Key(KEY_BACKSPACE);
+    TypeDigits("2");
+    Key(KEY_ENTER);
+    for (size_t i = 1; i + 1 < pages.size(); ++i) {
         WaitForm(pages[i]);
         Key(KEY_ENTER);
     }
@@ -358,7 +370,7 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     WaitBox(u8"ВНИМАНИЕ"); // the confirmation
     Key(KEY_ENTER);
     Entry settled = WaitBox(u8"ВНИМАНИЕ");
-    EXPECT_EQ(settled.Get("text"), u8"КОМАНДА 04 (РЕГИСТРАЦИЯ)\nС НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ:\nФН ЕЕ ВЫПОЛНИЛ");
+    EXPECT_EQ(settled.Get("text"), SettledText(u8"04 (РЕГИСТРАЦИЯ)", true));
     Key(KEY_ENTER);
     Entry done = WaitBox(u8"ВНИМАНИЕ");
     EXPECT_EQ(done.Get("text"), u8"РЕГИСТРАЦИЯ ФН ВЫПОЛНЕНА УСПЕШНО!");
@@ -373,7 +385,146 @@ TEST_F(CashdeskFaults, RegistrationOfUnknownOutcomeIsNotMadeTwice)
     std::string state = driveState(dir + "/kktsim");
     EXPECT_NE(state.find("\"phase\": 3,"), std::string::npos) << state;
     EXPECT_NE(state.find("\"reregistrations_left\": 10"), std::string::npos) << state;
+    jsonl::Json drive;
+    ASSERT_TRUE(jsonl::Parse(state, &drive)) << state;
+    EXPECT_EQ(jsonl::Text(drive, "address"), u8"г. Москва, д. 2");
+    const std::string saved = readFile(dir + kSettings);
+    EXPECT_NE(saved.find(u8"FirmAddr=\"г. Москва, д. 2\""), std::string::npos) << saved;
 }
+
+enum PendingOperation { PENDING_DEPOSIT, PENDING_SALE, PENDING_REGISTRATION };
+
+struct RestartCase {
+    const char *what;
+    PendingOperation op;
+    const char *fault; // what became of the command: "no-reply" (carried out) or "drop"
+    bool killed;       // the program killed, else left through its quit question
+};
+
+class CashdeskPendingAcrossARestart : public CashdeskFaults, public ::testing::WithParamInterface<RestartCase> {
+protected:
+    // The command and what the drive holds once it did it.
+    static const char *Code(PendingOperation op) { return op == PENDING_DEPOSIT ? "32" : op == PENDING_SALE ? "14" : "04"; }
+    static const char *Command(PendingOperation op)
+    {
+        return op == PENDING_DEPOSIT ? u8"32 (ПОДКРЕПЛЕНИЕ)" : op == PENDING_SALE ? u8"14 (ЗАКРЫТИЕ ЧЕКА)"
+                                                                                  : u8"04 (РЕГИСТРАЦИЯ)";
+    }
+    static const char *Made(PendingOperation op)
+    {
+        return op == PENDING_DEPOSIT ? "\"deposits\": \"100.00\"" : op == PENDING_SALE ? "\"receipts\": 1," : "\"phase\": 3,";
+    }
+};
+
+// The command's reply never comes (the drive did it, or the request was
+// lost) and the controller stops: the cashier ends both waits and is told
+// the outcome is not known. The program ends, killed or through its quit
+// question; the controller goes on. At the next start the program asks the
+// drive and says what became of the command; the drive holds it once, and a
+// lost deposit, repeated, is made once.
+TEST_P(CashdeskPendingAcrossARestart, IsToldAtTheNextStart)
+{
+    const RestartCase &c = GetParam();
+    const bool done = std::string(c.fault) == "no-reply";
+    const std::string made =
+        u8"ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n0.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n100.00";
+    const std::string fault = std::string("fault ") + Code(c.op) + " " + c.fault + " times 1\n";
+    if (c.op == PENDING_REGISTRATION) {
+        WriteSettings(registrationSettings("770123456789", "1234567"));
+        StartSim(shippedScenario("unregistered") + fault);
+    } else {
+        WriteSettings(u8"<CmdToCash Seller=\"Иванов И.И.\"/><FiscalReceipt Seller=\"Иванов И.И.\"/>");
+        StartSim(shippedScenario("registered") + "drive shift open 5\n" + fault);
+    }
+    StartCashdesk();
+    WaitForm("kkt_menu_main.xml");
+    std::string back; // the menu the cashier is back at
+    switch (c.op) {
+    case PENDING_DEPOSIT:
+        Choose("kkt_menu_main.xml", "shift");
+        WaitForm("kkt_menu_shift.xml");
+        Deposit("10000");
+        back = "kkt_menu_shift.xml";
+        break;
+    case PENDING_SALE:
+        Choose("kkt_menu_main.xml", "sales");
+        WaitForm("kkt_menu_sales.xml");
+        Choose("kkt_menu_sales.xml", "receipt_fiscal");
+        SaleToTheClose();
+        back = "kkt_dlg_receipt_client.xml";
+        break;
+    case PENDING_REGISTRATION:
+        Choose("kkt_menu_main.xml", "fn");
+        WaitForm("kkt_menu_fn.xml");
+        Choose("kkt_menu_fn.xml", "fn_reg");
+        WaitBox(u8"ИТОГИ РЕГИСТРАЦИИ");
+        Key(KEY_ENTER);
+        WaitForm(RegistrationPages()[0]);
+        Key(KEY_ENTER);
+        RegistrationPagesAfterTheFirst();
+        WaitBox(u8"ВНИМАНИЕ"); // the confirmation
+        Key(KEY_ENTER);
+        back = "kkt_menu_fn.xml";
+        break;
+    }
+    GivenUp(Code(c.op), Command(c.op), done ? Made(c.op) : "", c.op != PENDING_DEPOSIT);
+    ASSERT_TRUE(PendingFileLeft());
+    if (c.killed) { // while the controller is still stopped
+        Key(KEY_ENTER);
+        WaitForm(back);
+        ASSERT_EQ(kill(cashdesk, SIGKILL), 0);
+        ASSERT_EQ(waitpid(cashdesk, nullptr, 0), cashdesk);
+        cashdesk = -1;
+        ASSERT_EQ(kill(sim, SIGCONT), 0);
+    } else { // the controller answers again: the program asks nothing more of it
+        ASSERT_EQ(kill(sim, SIGCONT), 0);
+        Key(KEY_ENTER);
+        WaitForm(back);
+        Key(KEY_CANCEL);
+        WaitForm("kkt_menu_main.xml");
+        Quit();
+    }
+
+    Rerun();
+    StartCashdesk();
+    Box(u8"ВНИМАНИЕ", SettledText(Command(c.op), done));
+    WaitForm("kkt_menu_main.xml");
+    EXPECT_FALSE(PendingFileLeft());
+    if (!done) { // the cashier makes the deposit again
+        Choose("kkt_menu_main.xml", "shift");
+        WaitForm("kkt_menu_shift.xml");
+        Deposit("10000");
+        Box(u8"ВНЕСЕНИЕ", made);
+        WaitForm("kkt_menu_shift.xml");
+        Key(KEY_CANCEL);
+        WaitForm("kkt_menu_main.xml");
+    }
+    std::vector<std::string> boxes = BoxTexts();
+    Quit();
+
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), done ? SettledText(Command(c.op), true) : made) << "the screen's last word";
+    std::vector<std::string> taken = Taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), Code(c.op)), done ? 1 : 2) << "sent once, and again when lost";
+    const std::string state = driveState(dir + "/kktsim");
+    EXPECT_NE(state.find(Made(c.op)), std::string::npos) << state;
+    if (c.op == PENDING_DEPOSIT) {
+        EXPECT_NE(state.find("\"drawer\": \"100.00\""), std::string::npos) << state;
+    } else if (c.op == PENDING_SALE) {
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), "17"), 0) << "nothing annulled";
+    } else {
+        EXPECT_NE(state.find("\"reregistrations_left\": 11,"), std::string::npos) << "no re-registration: " << state;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CashdeskPendingAcrossARestart,
+    ::testing::Values(RestartCase{"DepositDoneProgramKilled", PENDING_DEPOSIT, "no-reply", true},
+                      RestartCase{"DepositDoneProgramQuit", PENDING_DEPOSIT, "no-reply", false},
+                      RestartCase{"SaleCloseDoneProgramKilled", PENDING_SALE, "no-reply", true},
+                      RestartCase{"RegistrationDoneProgramQuit", PENDING_REGISTRATION, "no-reply", false},
+                      RestartCase{"DepositLostProgramKilled", PENDING_DEPOSIT, "drop", true}),
+    [](const ::testing::TestParamInfo<RestartCase> &info) { return std::string(info.param.what); });
 
 // Drops the capabilities that let the superuser write where the mode bits
 // forbid it, for good: the program then meets a read-only folder as any

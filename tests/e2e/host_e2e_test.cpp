@@ -1020,3 +1020,183 @@ TEST_F(HostMode, AClientThatShutsItsSendingSideIsStillAnswered)
 }
 
 } // namespace
+
+namespace {
+
+const char kDeposit[] = u8"32 (ПОДКРЕПЛЕНИЕ)";
+const char kClose[] = u8"14 (ЗАКРЫТИЕ ЧЕКА)";
+
+// A command of unknown outcome left when the cashier enters the work with a
+// PC over the USB port: the drive is asked before the PC may change it.
+class HostModePending : public HostMode {
+protected:
+    // The program on a registered drive with its shift open, the
+    // stand-in's fault added, at the main menu.
+    void Start(const std::string &settings, const std::string &fault)
+    {
+        WriteSettings(settings);
+        StartSim(Scenario() + fault);
+        ASSERT_EQ(system(("mkdir -p '" + root + "/data/osal'").c_str()), 0);
+        StartCashdesk();
+        WaitForm("kkt_menu_main.xml");
+    }
+    static std::string Scenario() { return shippedScenario("registered") + "drive shift open 5\n"; }
+    // From the main menu, a deposit of 100.00 that is given up; the
+    // stand-in stays stopped, the cashier back at the main menu.
+    void DepositGivenUp(const std::string &made)
+    {
+        Choose("kkt_menu_main.xml", "shift");
+        WaitForm("kkt_menu_shift.xml");
+        Deposit("10000");
+        GivenUp("32", kDeposit, made, false);
+        Key(KEY_ENTER);
+        WaitForm("kkt_menu_shift.xml");
+        Key(KEY_CANCEL);
+        WaitForm("kkt_menu_main.xml");
+    }
+    // A PC over the USB port doing the script once the terminal opened the
+    // port; the cashier, from the main menu, chooses the mode over it.
+    pid_t ChooseUsbMode(const std::string &script)
+    {
+        pid_t pc = Pc("pc", true, "await-open 60000\n" + script);
+        EXPECT_GT(pc, 0);
+        Said(dir + "/pc.jsonl", "linked at");
+        Pick("kkt_menu_main.xml", "service");
+        WaitForm("kkt_menu_service.xml");
+        Choose("kkt_menu_service.xml", "ext_mode");
+        WaitForm("kkt_dlg_select_external.xml");
+        Key(KEY_ENTER); // USB, the first row
+        return pc;
+    }
+    // The PC has done its script; the cashier leaves the mode for the main
+    // menu.
+    void PcDone(pid_t pc)
+    {
+        EXPECT_EQ(WaitPc(pc), 0) << readFile(dir + "/pc.jsonl");
+        LeaveMode();
+        Key(KEY_CANCEL);
+        WaitForm("kkt_menu_main.xml");
+    }
+    long Count(const std::string &code)
+    {
+        std::vector<std::string> taken = Taken();
+        return static_cast<long>(std::count(taken.begin(), taken.end(), code));
+    }
+};
+
+// A deposit of 100.00 lost on its way and given up while the controller
+// is stopped; the controller goes on. Entering the work with a PC, the
+// program asks the drive first and tells the deposit was not made; the PC
+// deposits 50.00; back from the mode the cashier repeats the 100.00, which
+// is sent and made, and its box shows the drawer as the drive holds it.
+TEST_F(HostModePending, DepositLostIsToldNotDoneBeforeThePcAndMadeWhenRepeated)
+{
+    Start(u8"<CmdToCash Seller=\"Иванов И.И.\"/>", "fault 32 drop times 1\n");
+    DepositGivenUp("");
+    ASSERT_EQ(kill(sim, SIGCONT), 0);
+    pid_t pc = ChooseUsbMode("frame 32 121226 1200 50.00 PC\nexpect 32 00\n");
+    Box(u8"ВНИМАНИЕ", SettledText(kDeposit, false));
+    WaitForm("kkt_dlg_external.xml");
+    PcDone(pc);
+    EXPECT_FALSE(PendingFileLeft());
+
+    Pick("kkt_menu_main.xml", "shift");
+    WaitForm("kkt_menu_shift.xml");
+    Deposit("10000");
+    Box(u8"ВНЕСЕНИЕ", u8"ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n50.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n150.00");
+    WaitForm("kkt_menu_shift.xml");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+
+    EXPECT_EQ(Count("32"), 3) << "lost, the PC's, the repeat";
+    const std::string state = driveState(dir + "/kktsim");
+    EXPECT_NE(state.find("\"deposits\": \"150.00\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"drawer\": \"150.00\""), std::string::npos) << state;
+}
+
+// A sale's close lost on its way and given up, then given up again when
+// the cashier leaves the receipt; the controller is started again and
+// annuls the receipt left open. Entering the work with a PC, the program
+// asks the drive first and tells the close was not made; the PC makes a
+// receipt of its own. The cashier's next receipt is not taken for the lost
+// one: no box says it was done; the cashier leaves it, annulled. The drive
+// holds the PC's receipt only.
+TEST_F(HostModePending, SaleCloseLostIsToldNotDoneBeforeThePcAndThePcsReceiptIsNotIt)
+{
+    Start(u8"<FiscalReceipt Seller=\"Иванов И.И.\"/>", "fault 14 drop times 1\n");
+    Choose("kkt_menu_main.xml", "sales");
+    WaitForm("kkt_menu_sales.xml");
+    Choose("kkt_menu_sales.xml", "receipt_fiscal");
+    SaleToTheClose();
+    GivenUp("14", kClose, "", true);
+    Key(KEY_ENTER);
+    At("kkt_dlg_receipt_client.xml", {KEY_CANCEL});
+    Box(u8"КАССОВЫЙ ЧЕК", u8"АННУЛИРОВАТЬ ЧЕК?");
+    EndTheReading(); // the close is asked about before anything is annulled
+    Box(u8"ВНИМАНИЕ", UnknownText(kClose));
+    WaitForm("kkt_menu_sales.xml");
+    KillAndRestartSim(Scenario() + "open-document annul\n");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+
+    pid_t pc = ChooseUsbMode("frame 10 121226 1200 00 PC\nexpect 10 00\nframe 11 Goods 1 1.00 1.000\nexpect 11 00\n"
+                             "frame 13 00 1.00\nexpect 13 00\nframe 14\nexpect 14 00\n");
+    Box(u8"ВНИМАНИЕ", SettledText(kClose, false));
+    WaitForm("kkt_dlg_external.xml");
+    PcDone(pc);
+    EXPECT_FALSE(PendingFileLeft());
+
+    Pick("kkt_menu_main.xml", "sales");
+    WaitForm("kkt_menu_sales.xml");
+    Choose("kkt_menu_sales.xml", "receipt_fiscal");
+    const size_t before = BoxTexts().size();
+    Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml");
+    AddGoods();
+    At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
+    At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
+    At("kkt_dlg_receipt_client.xml", {KEY_CANCEL});
+    Box(u8"КАССОВЫЙ ЧЕК", u8"АННУЛИРОВАТЬ ЧЕК?");
+    Box(u8"КАССОВЫЙ ЧЕК", u8"ЧЕК АННУЛИРОВАН!");
+    WaitForm("kkt_menu_sales.xml");
+    std::vector<std::string> boxes = BoxTexts();
+    EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<long>(std::min(before, boxes.size())), boxes.end()),
+              (std::vector<std::string>{u8"АННУЛИРОВАТЬ ЧЕК?", u8"ЧЕК АННУЛИРОВАН!"}));
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+
+    EXPECT_NE(readFile(journal).find("the open document annulled at start"), std::string::npos);
+    EXPECT_EQ(Count("10"), 3) << "the lost sale's, the PC's, the next receipt's";
+    EXPECT_EQ(Count("14"), 2) << "the lost close, the PC's";
+    EXPECT_EQ(Count("17"), 1) << "the next receipt's annul only";
+    const std::string state = driveState(dir + "/kktsim");
+    EXPECT_NE(state.find("\"receipts\": 1,"), std::string::npos) << state;
+}
+
+// The work with a PC entered while the controller is stopped, a deposit's
+// outcome not known: the cashier ends the wait for the drive and is told
+// how to check, the pending deposit is forgotten, and the mode goes on (the
+// PC is answered once the controller goes on).
+TEST_F(HostModePending, EnteredWhileTheDriveCannotBeAskedSaysHowToCheckAndGoesOn)
+{
+    Start(u8"<CmdToCash Seller=\"Иванов И.И.\"/>", "fault 32 no-reply times 1\n");
+    DepositGivenUp("\"deposits\": \"100.00\"");
+    pid_t pc = ChooseUsbMode("short 30\nexpect-short 28\n");
+    EndTheReading();
+    Box(u8"ВНИМАНИЕ", CheckText(kDeposit, u8"ИТОГИ СМЕНЫ\nВ ОТЧЕТАХ"));
+    WaitForm("kkt_dlg_external.xml");
+    EXPECT_FALSE(PendingFileLeft());
+    ASSERT_EQ(kill(sim, SIGCONT), 0);
+    PcDone(pc);
+    std::vector<std::string> boxes = BoxTexts();
+    Quit();
+
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), CheckText(kDeposit, u8"ИТОГИ СМЕНЫ\nВ ОТЧЕТАХ")) << "the screen's last word";
+    EXPECT_EQ(Count("32"), 1);
+    const std::string state = driveState(dir + "/kktsim");
+    EXPECT_NE(state.find("\"deposits\": \"100.00\""), std::string::npos) << state;
+}
+
+} // namespace

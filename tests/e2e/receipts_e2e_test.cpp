@@ -35,54 +35,12 @@ protected:
         Choose("kkt_menu_sales.xml", id);
     }
 
-    // Waits for the form, then presses the keys.
-    void At(const std::string &file, std::initializer_list<uint16_t> keys)
-    {
-        WaitForm(file);
-        for (uint16_t k : keys)
-            Key(k);
-    }
     void Digits(const std::string &file, const std::string &text)
     {
         WaitForm(file);
         for (char c : text)
             Key(DigitKey(c));
         Key(KEY_ENTER);
-    }
-    void Box(const std::string &title, const std::string &text)
-    {
-        Entry box = WaitBox(title);
-        EXPECT_EQ(box.Get("text"), text);
-        Key(KEY_ENTER);
-    }
-
-    // Pages 0 to 2 as they come (page 0's keys given).
-    void Pages(const char *first, const char *second, const char *third,
-               std::initializer_list<uint16_t> page0 = {KEY_ENTER})
-    {
-        At(first, page0);
-        At(second, {KEY_ENTER});
-        At(third, {KEY_ENTER});
-    }
-    // One goods line of the default price and quantity, or typed ones.
-    void AddGoods(const std::string &price = "", const std::string &qty = "")
-    {
-        WaitForm("kkt_dlg_poss_cheque.xml");
-        Key(KEY_ADD);
-        At("kkt_dlg_receipt_calc_object_1_1.xml", {KEY_ENTER});
-        WaitForm("kkt_dlg_receipt_good_1.xml");
-        if (!price.empty()) {
-            Key(KEY_DOWN, 2);
-            for (char c : price)
-                Key(DigitKey(c));
-            Key(KEY_DOWN);
-            for (char c : qty)
-                Key(DigitKey(c));
-        }
-        Key(KEY_ENTER);
-        for (const char *page : {"kkt_dlg_select_tax_type.xml", "kkt_dlg_receipt_calc_method.xml",
-                                 "kkt_dlg_receipt_agent_1.xml", "kkt_dlg_receipt_good_2.xml"})
-            At(page, {KEY_ENTER});
     }
     // The fields of every request of the code, from the journal.
     std::vector<std::vector<std::string>> Requests(const std::string &code)
@@ -124,28 +82,6 @@ protected:
         return out;
     }
     std::string State() { return driveState(dir + "/kktsim"); }
-    // A sale of one goods line at the default price, up to the OK on its
-    // last page (the close goes).
-    void SaleToTheClose(std::initializer_list<uint16_t> page0 = {KEY_ENTER})
-    {
-        Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml", page0);
-        AddGoods();
-        At("kkt_dlg_poss_cheque.xml", {KEY_ENTER});
-        At("kkt_dlg_receipt_payment.xml", {KEY_ENTER});
-        At("kkt_dlg_receipt_client.xml", {KEY_ENTER});
-    }
-    // Waits until the stand-in has taken `count` requests of the code.
-    void Taken(const std::string &code, size_t count)
-    {
-        ASSERT_TRUE(testtime::Eventually(
-            [&]() {
-                std::vector<std::string> t = Cashdesk::Taken();
-                return static_cast<size_t>(std::count(t.begin(), t.end(), code)) >= count;
-            },
-            kWaitMs))
-            << code << " not taken " << count << " times";
-    }
-    using Cashdesk::Taken;
     std::string Paper() { return readFile(dir + "/kktsim/paper.txt"); }
     // The sale was closed once and printed once, and nothing was annulled.
     void ClosedOnce()
