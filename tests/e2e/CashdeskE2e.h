@@ -602,21 +602,28 @@ protected:
         WaitForm("", u8"ПОДОЖДИТЕ");
         Key(KEY_CANCEL);
     }
+    // Whether the stand-in is stopped (its state in /proc is T).
+    bool SimStopped()
+    {
+        const std::string stat = readFile("/proc/" + std::to_string(sim) + "/stat");
+        const size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+    }
     // A command whose reply does not come (the stand-in holds it back or
-    // lost the request) and the drive cannot be asked: once the stand-in has
-    // taken it (and, when `made` is given, its state holds that text), it
-    // is stopped; the cashier ends the wait for the reply (printWait: a
-    // print's, which lasts; else the runner's own ends soon) and the
-    // reading's, and is told the outcome of the command ("32
-    // (ПОДКРЕПЛЕНИЕ)") is not known; the box stays up.
+    // lost the request, and stops itself: its fault ends with "stop") and
+    // the drive cannot be asked: once the stand-in has taken it and stopped
+    // (and, when `made` is given, its state holds that text), the cashier
+    // ends the wait for the reply (printWait: a print's, which lasts; else
+    // the runner's own ends soon) and the reading's, and is told the outcome
+    // of the command ("32 (ПОДКРЕПЛЕНИЕ)") is not known; the box stays up.
     void GivenUp(const std::string &code, const std::string &command, const std::string &made, bool printWait)
     {
         if (printWait)
             WaitForm("", u8"ПОДОЖДИТЕ");
         Taken(code, 1);
+        ASSERT_TRUE(testtime::Eventually([&]() { return SimStopped(); }, kWaitMs)) << "the stand-in did not stop";
         if (!made.empty())
             DriveHolds(made);
-        ASSERT_EQ(kill(sim, SIGSTOP), 0);
         if (printWait)
             Key(KEY_CANCEL);
         EndTheReading();

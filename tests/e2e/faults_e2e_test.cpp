@@ -428,7 +428,7 @@ TEST_P(CashdeskPendingAcrossARestart, IsToldAtTheNextStart)
     const bool done = std::string(c.fault) == "no-reply";
     const std::string made =
         u8"ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n0.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n100.00";
-    const std::string fault = std::string("fault ") + Code(c.op) + " " + c.fault + " times 1\n";
+    const std::string fault = std::string("fault ") + Code(c.op) + " " + c.fault + " times 1 stop\n";
     if (c.op == PENDING_REGISTRATION) {
         WriteSettings(registrationSettings("770123456789", "1234567"));
         StartSim(shippedScenario("unregistered") + fault);

@@ -1091,7 +1091,7 @@ protected:
 // is sent and made, and its box shows the drawer as the drive holds it.
 TEST_F(HostModePending, DepositLostIsToldNotDoneBeforeThePcAndMadeWhenRepeated)
 {
-    Start(u8"<CmdToCash Seller=\"Иванов И.И.\"/>", "fault 32 drop times 1\n");
+    Start(u8"<CmdToCash Seller=\"Иванов И.И.\"/>", "fault 32 drop times 1 stop\n");
     DepositGivenUp("");
     ASSERT_EQ(kill(sim, SIGCONT), 0);
     pid_t pc = ChooseUsbMode("frame 32 121226 1200 50.00 PC\nexpect 32 00\n");
@@ -1124,7 +1124,7 @@ TEST_F(HostModePending, DepositLostIsToldNotDoneBeforeThePcAndMadeWhenRepeated)
 // holds the PC's receipt only.
 TEST_F(HostModePending, SaleCloseLostIsToldNotDoneBeforeThePcAndThePcsReceiptIsNotIt)
 {
-    Start(u8"<FiscalReceipt Seller=\"Иванов И.И.\"/>", "fault 14 drop times 1\n");
+    Start(u8"<FiscalReceipt Seller=\"Иванов И.И.\"/>", "fault 14 drop times 1 stop\n");
     Choose("kkt_menu_main.xml", "sales");
     WaitForm("kkt_menu_sales.xml");
     Choose("kkt_menu_sales.xml", "receipt_fiscal");
@@ -1180,7 +1180,7 @@ TEST_F(HostModePending, SaleCloseLostIsToldNotDoneBeforeThePcAndThePcsReceiptIsN
 // PC is answered once the controller goes on).
 TEST_F(HostModePending, EnteredWhileTheDriveCannotBeAskedSaysHowToCheckAndGoesOn)
 {
-    Start(u8"<CmdToCash Seller=\"Иванов И.И.\"/>", "fault 32 no-reply times 1\n");
+    Start(u8"<CmdToCash Seller=\"Иванов И.И.\"/>", "fault 32 no-reply times 1 stop\n");
     DepositGivenUp("\"deposits\": \"100.00\"");
     pid_t pc = ChooseUsbMode("short 30\nexpect-short 28\n");
     EndTheReading();

@@ -163,7 +163,18 @@ bool FaultLine(std::istringstream &in, Fault &f, std::string &why)
         }
         f.cut = static_cast<uint32_t>(v);
     }
-    return AfterTimes(in, true, f.after, f.times, why);
+    // A last word "stop": the stand-in stops itself once it has taken such
+    // a request, as a controller that hangs would.
+    std::string rest, word;
+    while (in >> word)
+        rest += (rest.empty() ? "" : " ") + word;
+    const size_t last = rest.rfind(' ');
+    if (rest.substr(last == std::string::npos ? 0 : last + 1) == "stop") {
+        f.stop = true;
+        rest.erase(last == std::string::npos ? 0 : last);
+    }
+    std::istringstream tail(rest);
+    return AfterTimes(tail, true, f.after, f.times, why);
 }
 
 // "usb fail append|write [after N] [times N]": the USB flash drive's appends

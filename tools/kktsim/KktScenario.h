@@ -41,6 +41,7 @@ struct Fault {
     uint8_t error = 0; // Refuse: the registrar error
     int after = 0;     // requests let through first
     uint32_t cut = 0;  // Cut: characters taken off the end of the last data field
+    bool stop = false; // the stand-in stops itself (SIGSTOP) after taking such a request
 };
 
 // A failure of the USB flash drive's file requests: after the first `after`

@@ -2,6 +2,8 @@
 
 #include "KktSim.h"
 
+#include <signal.h>
+
 #include "KktText.h"
 #include "TMCodes.h"
 #include "osal.h"
@@ -285,6 +287,13 @@ void Simulator::Serve(const sigset_t &wake, const std::function<bool()> &goOn)
     Receivers *receivers = receivers_.get();
     while (receivers && goOn()) {
         const int wait = ServeTaken(receivers->Take());
+        if (stopAfterPass_) {
+            // A fault's "stop": the request is journaled (and what it made
+            // sent); the stand-in halts until someone continues it.
+            stopAfterPass_ = false;
+            raise(SIGSTOP);
+            continue;
+        }
         pollfd p{receivers->Fd(), POLLIN, 0};
         timespec ts{wait / 1000, (wait % 1000) * 1000000L};
         ppoll(&p, 1, wait < 0 ? nullptr : &ts, &during);
@@ -487,6 +496,8 @@ void Simulator::HandleFrame(const uint8_t *data, size_t n)
     if (df != scenario_.faults.end() && df->second.kind == FaultKind::Drop && df->second.after > 0) {
         --df->second.after;
     } else if (df != scenario_.faults.end() && df->second.kind == FaultKind::Drop) {
+        if (df->second.stop)
+            stopAfterPass_ = true;
         if (df->second.times > 0 && --df->second.times == 0)
             scenario_.faults.erase(df);
         Journal("in", 1, data - 1, n + 1, head + fields + ",\"note\":\"fault drop: not carried out, not answered\"");
@@ -562,6 +573,10 @@ void Simulator::HandleFrame(const uint8_t *data, size_t n)
     }
     if (fault.kind != FaultKind::None)
         note += std::string(note.empty() ? "" : "; ") + "fault " + FaultName(fault.kind);
+    if (fault.stop) {
+        note += "; stopping";
+        stopAfterPass_ = true;
+    }
     Journal("in", 1, data - 1, n + 1, head + fields + (note.empty() ? "" : ",\"note\":" + JsonString(note)));
     // 0x93 switches the monitor channel over to the service monitor.
     if (req.code == TM_ENTER_SERVICE_MONITOR && rep.error == 0)

@@ -22,6 +22,7 @@
 #include "KktReceivers.h"
 #include "KktScenario.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -180,6 +181,8 @@ private:
     std::FILE *journal_ = nullptr;
     kktsim::Drive drive_;
     bool driveStarted_ = false;
+    // A fault with "stop" applied in this pass: Serve stops the process.
+    std::atomic<bool> stopAfterPass_{false};
     DriveStore store_;
     // file requests: the session's unload file and the chunked request
     // being gathered

@@ -309,6 +309,10 @@ TEST_F(ReceiptModelTest, RefusalStatementsOfAScenario)
         {"fault 11 refuse 7E after 1 after 2", false},
         {"fault 11 refuse 7E times 0", false},
         {"fault 11 delay 10 after 2", true}, // every fault may let its first requests through
+        {"fault 32 no-reply times 1 stop", true},
+        {"fault 32 drop stop", true},
+        {"fault 32 stop", false},
+        {"fault 32 no-reply stop times 1", false}, // "stop" comes last
     };
     for (const auto &c : cases) {
         kktsim::Scenario s;
@@ -325,6 +329,10 @@ TEST_F(ReceiptModelTest, RefusalStatementsOfAScenario)
     EXPECT_EQ(f.error, 0x3F);
     EXPECT_EQ(f.after, 5);
     EXPECT_EQ(f.times, 2);
+    EXPECT_FALSE(f.stop);
+    ASSERT_TRUE(kktsim::ParseScenario("fault 32 drop after 1 times 1 stop\n", s, nullptr));
+    EXPECT_TRUE(s.faults.at(0x32).stop);
+    EXPECT_EQ(s.faults.at(0x32).after, 1);
 }
 
 // The receipt's members go to the state file and back; a file without them
