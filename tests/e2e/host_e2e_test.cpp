@@ -831,16 +831,16 @@ class HostModeLinks : public HostMode, public ::testing::WithParamInterface<bool
 // came), then a PC's 0x03s fill every packet identifier but the one the
 // program's answer still holds: the last waits for it and goes under it
 // once that answer has come and reached nobody. The PC gets exactly the
-// answers to its own requests. The stand-in is stopped while the PC's
-// requests go, so the late answer comes while they are all at it.
+// answers to its own requests. The stand-in holds the late answer back
+// until the test lets it go, and is stopped while the PC's requests go, so
+// the late answer comes while they are all at it.
 TEST_P(HostModeLinks, TheProgramsLateAnswerReachesNobodyWhileAPcsRequestOfTheSameCodeWaits)
 {
     const bool pty = GetParam();
-    StartAtServiceMenu(pty, "fault 03 delay 8000 times 1\n");
+    StartAtServiceMenu(pty, "fault 03 delay 600000 times 1\n");
     Pick("kkt_menu_service.xml", "tech_info");
     Entry told = WaitBox(u8"ОШИБКА");
     EXPECT_NE(told.Get("text").find(u8"ОТВЕТ НЕ ПОЛУЧЕН"), std::string::npos) << told.line;
-    const long toldAt = nowMs();
     ASSERT_EQ(kill(sim, SIGSTOP), 0);
     Key(KEY_ENTER);
     WaitForm("kkt_menu_service.xml");
@@ -864,9 +864,8 @@ TEST_P(HostModeLinks, TheProgramsLateAnswerReachesNobodyWhileAPcsRequestOfTheSam
         },
         kWaitMs))
         << QueueHolds();
-    while (nowMs() < toldAt + 3500)
-        pause10ms();
     ASSERT_EQ(kill(sim, SIGCONT), 0);
+    ASSERT_EQ(kill(sim, SIGHUP), 0); // the program's late answer
     EXPECT_EQ(WaitPc(pc), 0) << readFile(dir + "/pc.jsonl");
     LeaveMode();
 
@@ -884,43 +883,51 @@ TEST_P(HostModeLinks, TheProgramsLateAnswerReachesNobodyWhileAPcsRequestOfTheSam
               count + 1);
 }
 
-// The reverse: a PC's 0x03 answered late after the cashier left the mode
-// comes while the program's own 0x03 awaits its answer (the stand-in is
-// stopped meanwhile): the program goes under another identifier, passes
-// the PC's answer over and shows its own.
+// The reverse: a PC's shift report (0x30), one the drive refuses, is
+// answered late, after the cashier left the mode, while the program's own
+// shift report awaits its answer: the stand-in holds both answers until the
+// program's request has reached it, then sends them in turn. The program's
+// request went under another identifier; it passes the PC's refusal over,
+// takes its own answer and shows no error.
 TEST_P(HostModeLinks, APcsLateAnswerAfterTheModeIsNotTheProgramsAnswer)
 {
     const bool pty = GetParam();
-    StartAtServiceMenu(pty, "answer 03 status=0000\ndata 03 05\ndata 03 00\ndata 03 0700\ndata 03 101226\n"
-                            "data 03 1200\nfault 03 delay 3000 times 1\n");
-    pid_t pc = Pc("pc", pty, Open(pty) + "frame 03\nexpect-none 600000\n");
+    StartAtServiceMenu(pty, "drive shift open 5\nfault 30 delay 600000 times 2\n");
+    // A report whose check sum is wrong: the controller refuses it.
+    pid_t pc = Pc("pc", pty,
+                  Open(pty) + "hex 024B564D5A2033301C3132313232361C313230301C0344373033\nexpect-none 600000\n");
     ASSERT_GT(pc, 0);
     EnterModeFor(pty, "pc");
-    ASSERT_TRUE(testtime::Eventually([&] { return TakenCount() > 0 && Taken().back() == "03"; }, kWaitMs));
-    const long takenAt = nowMs();
+    Taken("30", 1);
     LeaveMode();
     kill(pc, SIGTERM);
     waitpid(pc, nullptr, 0);
-    ASSERT_EQ(kill(sim, SIGSTOP), 0);
-    Pick("kkt_menu_service.xml", "tech_info");
-    // The program's request waits at the stopped stand-in; the PC's late
-    // answer goes first once it runs again.
-    EXPECT_TRUE(testtime::Eventually([&] { return QueueHolds() >= 1; }, kWaitMs));
-    while (nowMs() < takenAt + 3500)
-        pause10ms();
-    ASSERT_EQ(kill(sim, SIGCONT), 0);
-    Entry shown = WaitFor("msgbox", [](const Entry &e) { return e.Get("title") != u8"ПОДОЖДИТЕ"; });
-    EXPECT_EQ(shown.Get("title"), u8"СОСТОЯНИЕ СМЕНЫ") << shown.line;
-    Key(KEY_ENTER);
-    WaitForm("kkt_menu_service.xml");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Pick("kkt_menu_main.xml", "shift");
+    WaitForm("kkt_menu_shift.xml");
+    const size_t boxes = BoxTexts().size();
+    Pick("kkt_menu_shift.xml", "shift_report");
+    Taken("30", 2);
+    ASSERT_EQ(kill(sim, SIGHUP), 0); // the PC's answer, then the program's
+    ASSERT_TRUE(testtime::Eventually([&] { return readFile(journal).find("delayed replies released: 2") != std::string::npos; },
+                                     kWaitMs));
+    WaitForm("kkt_menu_shift.xml");
+    std::vector<std::string> shown = BoxTexts();
+    for (size_t i = boxes; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].find(u8"ОШИБКА"), std::string::npos) << shown[i];
 
     std::vector<SimFrame> frames = SimFrames();
-    std::vector<SimFrame> asked;
+    std::vector<SimFrame> asked, answered;
     for (const SimFrame &f : frames)
-        if (f.in && f.code == "03")
-            asked.push_back(f);
+        if (f.code == "30")
+            (f.in ? asked : answered).push_back(f);
     ASSERT_EQ(asked.size(), 2u);
+    ASSERT_EQ(answered.size(), 2u);
     EXPECT_NE(asked[0].id, asked[1].id) << "the PC's request was still at the controller";
+    EXPECT_EQ(answered[0].id, asked[0].id) << "the PC's answer went first";
+    EXPECT_EQ(answered[1].id, asked[1].id);
+    EXPECT_NE(readFile(journal).find("bad checksum"), std::string::npos) << "the PC's report was refused";
 }
 
 // The controller damages its replies to 0x45: each reaches the PC whose
