@@ -121,6 +121,15 @@ inline std::string readFile(const std::string &path)
 
 // The fiscal drive's state kept by kktsim in the folder, as JSON text (""
 // when it cannot be read); kktsim may be running.
+// How many times what occurs in text.
+inline int count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 inline std::string driveState(const std::string &kktsimDir)
 {
     std::string json;

@@ -9,16 +9,6 @@
 namespace e2e {
 namespace {
 
-
-
-int count(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 class Receipts : public Cashdesk {
 protected:
     // The stand-in on a registered drive with the shift open, the program

@@ -269,14 +269,6 @@ std::vector<std::vector<std::string>> query(const std::string &path, const std::
     return rows;
 }
 
-int count(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 TEST_F(Soak, ADayOfTrade)
