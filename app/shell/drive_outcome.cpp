@@ -156,11 +156,17 @@ public:
                 continue; // late, to another question
             if (answers > 0 && q.Accept(reply.data(), n) >= 0 && q.ErrorCode() == 0)
                 return true;
-            // A broken or refused answer: the next copy after a pause.
-            nextAt_ = OsGetTickCount() + kRefusedMs;
-            interval_ = kResendMs;
+            Again(); // broken or refused
         }
         return false;
+    }
+
+    // An answer of no use: the next copy goes after a short pause, and the
+    // copies go at their first pace again.
+    void Again()
+    {
+        nextAt_ = OsGetTickCount() + kRefusedMs;
+        interval_ = kResendMs;
     }
 
 private:
@@ -169,7 +175,8 @@ private:
         std::unique_ptr<TMCommand> c(new TMCommand);
         if (build_(*c) <= 0)
             return false;
-        // A copy that cannot go is tried again at the next turn.
+        // A copy that cannot go counts as one unanswered: the next goes
+        // after the same pause.
         if (ServiceSendFrame(c->FrameData(), static_cast<int>(c->FrameSize())) == 0)
             sent_.push_back(std::move(c));
         due_ = false;
@@ -192,16 +199,24 @@ private:
     uint32_t interval_ = kResendMs;
 };
 
+// The counters asked while keepOn holds. A reply without a field the
+// judgement uses is no reading: the drive is asked again.
 bool readCountersWith(int code, DriveCounters &out, Question &status, Question &totals,
                       const std::function<bool()> &keepOn)
 {
     out = DriveCounters();
-    TMCommand s, t;
-    if (!status.Ask(s, keepOn))
-        return false;
-    if (isCash(code) && !totals.Ask(t, keepOn))
-        return false;
-    return outcome_counters(s, isCash(code) ? &t : nullptr, out);
+    while (keepOn()) {
+        TMCommand s, t;
+        if (!status.Ask(s, keepOn))
+            return false;
+        if (isCash(code) && !totals.Ask(t, keepOn))
+            return false;
+        if (outcome_counters(s, isCash(code) ? &t : nullptr, out))
+            return true;
+        status.Again();
+        totals.Again();
+    }
+    return false;
 }
 
 // The reading before a command: asked once, a failure told when ui is

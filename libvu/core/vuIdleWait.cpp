@@ -18,6 +18,16 @@ int64_t monotonicMs()
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The valid descriptors of fds, MaxWatched at most, into a watch list.
+int takeDescriptors(const int *fds, int count, int *into)
+{
+    int taken = 0;
+    for (int i = 0; fds && i < count && taken < vuIdleWait::MaxWatched; ++i)
+        if (fds[i] >= 0)
+            into[taken++] = fds[i];
+    return taken;
+}
+
 } // namespace
 
 vuIdleWait::vuIdleWait()
@@ -67,19 +77,13 @@ void vuIdleWait::Clear()
 void vuIdleWait::Watch(const int *fds, int count)
 {
     std::lock_guard<std::mutex> lock(watchLock);
-    watchedCount = 0;
-    for (int i = 0; fds && i < count && watchedCount < MaxWatched; ++i)
-        if (fds[i] >= 0)
-            watched[watchedCount++] = fds[i];
+    watchedCount = takeDescriptors(fds, count, watched);
 }
 
 void vuIdleWait::WatchHangUp(const int *fds, int count)
 {
     std::lock_guard<std::mutex> lock(watchLock);
-    hangUpCount = 0;
-    for (int i = 0; fds && i < count && hangUpCount < MaxWatched; ++i)
-        if (fds[i] >= 0)
-            hangUps[hangUpCount++] = fds[i];
+    hangUpCount = takeDescriptors(fds, count, hangUps);
 }
 
 void vuIdleWait::Unwatch(int fd)

@@ -49,6 +49,16 @@ protected:
         const int devices[] = {vuKeyboard::GetDescriptor(), vuTouchPad::GetDescriptor()};
         return wait.Wait(ms, devices, 2);
     }
+    // A pseudo-terminal: its master side, and its line opened non-blocking
+    // (-1 when it cannot be opened).
+    static void OpenPty(int &master, int &line)
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        line = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
 
     vuIdleWait wait;
     int kp = -1, tp = -1;
@@ -149,11 +159,8 @@ TEST_F(IdleWait, WatchedDescriptorsEndItUntilTheWatchMovesOn)
 // link and on the devices still ends the wait.
 TEST_F(IdleWait, AWatchedLinkThatHungUpEndsNoWait)
 {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int line = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int master = -1, line = -1;
+    OpenPty(master, line);
     ASSERT_GE(line, 0);
     termios raw;
     ASSERT_EQ(tcgetattr(line, &raw), 0);
@@ -188,11 +195,8 @@ TEST_F(IdleWait, AWatchedLinkThatHungUpEndsNoWait)
 // sending side is no hang-up); Unwatch takes it out.
 TEST_F(IdleWait, ALinkWatchedForItsHangUpEndsAWaitOnlyByIt)
 {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int line = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int master = -1, line = -1;
+    OpenPty(master, line);
     ASSERT_GE(line, 0);
     wait.WatchHangUp(&line, 1);
     ASSERT_EQ(write(master, "ab\n", 3), 3);
