@@ -419,11 +419,12 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
             if (cmd.Accept(reply, n) >= 1 && cmd.ErrorCode() == 0)
                 fx.set_work_modes(s.pending_work_modes);
         }
-        // A damaged reply still names its request by its header.
+        // A damaged reply still names its request by its header. Its
+        // identifier was freed by the queue that took it (ServiceReceive):
+        // freeing it here again could free a request sent since under it.
         uint8_t id = 0, named = 0;
         if (FrameNames(reply, n, &id, &named) && id == reply[1]) {
             code = named;
-            fx.ids().Done(id, named);
         } else if (!whole) {
             code = -1;
         }

@@ -692,7 +692,7 @@ Bytes damaged(Bytes b, int d)
 
 // A damaged reply goes to the client whose request its header names,
 // damaged as it came (the client's identifier put back, the check sum off
-// by as much), and frees that request's identifier; one of a gone client's
+// by as much); one of a gone client's
 // request, or of none passed on, reaches nobody; one too broken to name a
 // request goes to the client there as it came.
 TEST_F(HostRelayClients, ADamagedReplyGoesWhereItsHeaderSaysDamagedAsItCame)
@@ -721,7 +721,7 @@ TEST_F(HostRelayClients, ADamagedReplyGoesWhereItsHeaderSaysDamagedAsItCame)
             relay_end_client(st, fx);
         take(c.named ? damaged(ok(id), 7) : c.reply);
         EXPECT_EQ(fx.to_host, c.to_host);
-        EXPECT_EQ(fx.ids().InFlight(id), !c.named) << "its identifier freed by its answer";
+        EXPECT_TRUE(fx.ids().InFlight(id)) << "freed by the queue that took the answer, never again by the relay";
         EXPECT_EQ(st.bytes_to_host, sentToHost());
     }
 }

@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A request whose answer came too late keeps its packet identifier: the
 // next commands go under others until the late answer is taken. A request
-// taken back by a flush before the service saw it frees its own at once.
+// taken back by a flush before the service saw it frees its own at once,
+// and a damaged answer frees the one its header names.
 TEST_F(ServiceTest, ALateAnswersIdentifierStaysTakenUntilTheAnswerComes)
 {
     sim_->SetAnswer(0x29, FnStatusAnswer());
@@ -135,6 +136,18 @@ TEST_F(ServiceTest, ALateAnswersIdentifierStaysTakenUntilTheAnswerComes)
     EXPECT_TRUE(PacketIds().InFlight(uint8_t(flushed.PacketId())));
     EXPECT_EQ(ServiceFlush(), 0);
     EXPECT_FALSE(PacketIds().InFlight(uint8_t(flushed.PacketId())));
+
+    // A damaged answer still names its request by its header: taking it
+    // frees the identifier, so no one who passes replies on frees it again.
+    kktsim::Fault broken;
+    broken.kind = FaultKind::BadChecksum;
+    broken.times = 1;
+    sim_->SetFault(0x29, broken);
+    TMCommand damaged;
+    ASSERT_GT(damaged.GetFNStatus(), 0);
+    ASSERT_EQ(ServiceSendFrame(damaged.FrameData(), int(damaged.FrameSize())), 0);
+    EXPECT_GT(ServiceReceive(&kind, answer, sizeof answer, 1000), 0);
+    EXPECT_FALSE(PacketIds().InFlight(uint8_t(damaged.PacketId())));
     EXPECT_EQ(PacketIds().Busy(), 0u);
 }
 
