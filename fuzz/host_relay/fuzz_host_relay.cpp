@@ -110,10 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // A reply is one queue message: the caller's buffer holds no more.
             if (chunk.size() > kRelayReplySize)
                 chunk.resize(kRelayReplySize);
-            if (!chunk.empty())
+            if (!chunk.empty()) {
+                // Taken as the service queue takes it: the identifier its
+                // header names is freed first.
+                uint8_t id = 0, code = 0;
+                if (FrameNames(chunk.data(), uint32_t(chunk.size()), &id, &code))
+                    fx.pool.Done(id, code);
                 relay_take_reply(st, fx, chunk.data(), uint32_t(chunk.size()));
-            else
+            } else {
                 relay_take_mark(st);
+            }
         } else if (chunk.empty()) {
             relay_end_client(st, fx);
             if (st.host_count || st.held_reply_len || st.graph_width || st.graph_height || st.last_host_command)

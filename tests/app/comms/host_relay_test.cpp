@@ -538,8 +538,14 @@ protected:
                 relay_consume(st, fx);
         }
     }
+    // A reply as the program takes it: the service queue frees the
+    // identifier its header names (ServiceReceive), then the relay passes
+    // it on.
     void take(Bytes r)
     {
+        uint8_t id = 0, code = 0;
+        if (FrameNames(r.data(), uint32_t(r.size()), &id, &code))
+            fx.ids().Done(id, code);
         relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
         if (st.waiting)
             relay_consume(st, fx);
@@ -692,9 +698,9 @@ Bytes damaged(Bytes b, int d)
 
 // A damaged reply goes to the client whose request its header names,
 // damaged as it came (the client's identifier put back, the check sum off
-// by as much); one of a gone client's
-// request, or of none passed on, reaches nobody; one too broken to name a
-// request goes to the client there as it came.
+// by as much), its identifier freed by the queue that took it; one of a
+// gone client's request, or of none passed on, reaches nobody; one too
+// broken to name a request goes to the client there as it came.
 TEST_F(HostRelayClients, ADamagedReplyGoesWhereItsHeaderSaysDamagedAsItCame)
 {
     const Bytes nameless = bytes("\x02\x41" "45\x03" "0000");
@@ -721,9 +727,25 @@ TEST_F(HostRelayClients, ADamagedReplyGoesWhereItsHeaderSaysDamagedAsItCame)
             relay_end_client(st, fx);
         take(c.named ? damaged(ok(id), 7) : c.reply);
         EXPECT_EQ(fx.to_host, c.to_host);
-        EXPECT_TRUE(fx.ids().InFlight(id)) << "freed by the queue that took the answer, never again by the relay";
+        EXPECT_EQ(fx.ids().InFlight(id), !c.named) << "its identifier freed by its answer";
         EXPECT_EQ(st.bytes_to_host, sentToHost());
     }
+}
+
+// The queue frees a reply's identifier as it takes it; the relay, which
+// passes the reply on after, leaves it alone: by then a request of the
+// program's own may have gone under it.
+TEST_F(HostRelayClients, AReplyPassedOnLeavesItsIdentifierToTheQueue)
+{
+    feed(request_id(0x45, 0x41));
+    ASSERT_EQ(fx.sent.size(), 1u);
+    const uint8_t id = fx.sent[0][5];
+    Bytes r = ok(id);
+    ASSERT_TRUE(fx.ids().Done(id, 0x45)) << "the queue took it";
+    fx.ids().Sent(id, 0x45, 0); // the program's own request under it
+    relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
+    EXPECT_EQ(fx.to_host, std::vector<Bytes>{r});
+    EXPECT_TRUE(fx.ids().InFlight(id));
 }
 
 // A client whose input ended is kept while a request of its own waits to
