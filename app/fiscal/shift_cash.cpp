@@ -100,13 +100,14 @@ void cashOperation(vuUI *ui, const char *title, bool deposit)
 
     TMCommand cmd;
     int built = deposit ? cmd.CashIn(amount, widget_text(name)) : cmd.CashOut(amount, widget_text(name));
-    if (kfn_run(ui, cmd, built)) {
+    OutcomeReadings told;
+    if (kfn_run(ui, cmd, built, 5000, &told)) {
         char before[24], after[24], text[256];
         before[0] = after[0] = 0;
         // Done without its reply: the drawer as the drive was asked.
-        if (const OutcomeReadings *told = outcome_told_by_drive()) {
-            str_copy(before, told->before.drawer, sizeof before);
-            str_copy(after, told->now.drawer, sizeof after);
+        if (told.byDrive) {
+            str_copy(before, told.before.drawer, sizeof before);
+            str_copy(after, told.now.drawer, sizeof after);
         } else {
             cmd.FieldText(5, before, sizeof before);
             cmd.FieldText(6, after, sizeof after);

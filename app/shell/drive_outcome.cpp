@@ -1,5 +1,7 @@
 #include "drive_outcome.h"
 
+#include <errno.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,35 +32,40 @@ const uint32_t kRefusedMs = 1000;     // a broken or refused answer: asked again
 const uint32_t kPollMs = 100;
 const uint32_t kUnattendedMs = 20000; // without the UI thread nobody can end the wait
 
-PendingCommand pending;
-bool pendingLoaded = false;
-bool pendingEarlier = false; // left by an earlier run of the program
-OutcomeReadings told;
-bool toldByDrive = false;
+// The record on disk, as this run knows it. Only the UI thread's commands
+// reach it: the commands that settle first (settlesFirst) and the settles.
+// A command that neither is judged nor settles first touches nothing here,
+// so the workers' exchanges on their own threads may run beside.
+struct Record {
+    bool loaded = false;
+    PendingFile file = PENDING_NONE; // NONE, or a record pending or damaged
+    PendingCommand command;          // when WHOLE
+    bool earlier = false;            // left by an earlier run of the program
+};
+Record record;
 
-PendingCommand &current()
+Record &current()
 {
-    if (!pendingLoaded) {
-        pending = pending_load();
-        pendingLoaded = true;
-        pendingEarlier = pending.code != 0;
+    if (!record.loaded) {
+        record.file = pending_load(record.command);
+        record.loaded = true;
+        record.earlier = record.file != PENDING_NONE;
     }
-    return pending;
+    return record;
 }
 
-void keep(const PendingCommand &p)
-{
-    pending = p;
-    pendingLoaded = true;
-    pendingEarlier = false;
-    pending_store(p); // a failure is logged; the command stays pending in memory
-}
+// Something waits to be told: a pending command, or a damaged record.
+bool untold() { return current().file != PENDING_NONE; }
 
-void clearPending()
+// The command's outcome is known and told: its record goes, from the disk
+// first. A record that cannot be removed is logged; should it outlive a
+// restart, the drive is asked about it again and says the same or, its
+// counters moved since, that the cashier must check.
+void forgetRecord()
 {
-    pending = PendingCommand();
-    pendingLoaded = true;
     pending_remove();
+    record = Record();
+    record.loaded = true;
 }
 
 bool isCash(int code) { return code == TM_CASH_IN || code == TM_CASH_OUT; }
@@ -330,34 +337,74 @@ void tellSettled(vuUI *ui, int code, DriveOutcome o)
     message_box(ui, "ВНИМАНИЕ", text, MB_OK | MB_ALERT);
 }
 
-// The pending command asked about: done, not done and undecidable clear
-// it (the last told here).
-DriveOutcome settle(vuUI *ui, DriveCounters &now, SettleTell tell)
+// The record could not be written ahead: the command did not go.
+void tellNotSent(vuUI *ui, int code, int error)
 {
-    const PendingCommand p = current();
-    if (!readAfter(ui, p.code, now)) {
-        if (tell != SETTLE_OTHERS) {
-            tellUnknown(ui, p.code);
-            return OUTCOME_UNKNOWN;
-        }
-        tellUndecided(ui, p.code, "ФН НЕ ОТВЕЧАЕТ");
-        clearPending();
-        return OUTCOME_UNDECIDABLE;
-    }
-    const DriveOutcome o = outcome_judge(p.code, p.amount.c_str(), p.before, now);
-    clearPending();
-    if (o == OUTCOME_UNDECIDABLE)
-        tellUndecided(ui, p.code, kCountersMoved);
-    else if (tell != SETTLE_QUIET)
-        tellSettled(ui, p.code, o);
-    return o;
+    if (!ui)
+        return;
+    const char *why = error == ENOSPC || error == EDQUOT || error == EFBIG ? "НЕТ МЕСТА ДЛЯ ФАЙЛА"
+                      : error == EACCES || error == EPERM || error == EROFS ? "ЗАПИСЬ ФАЙЛА ЗАПРЕЩЕНА"
+                                                                             : "ОШИБКА ЗАПИСИ ФАЙЛА";
+    char text[256];
+    str_format(text, sizeof text, "КОМАНДА %02X (%s)\nНЕ ОТПРАВЛЕНА В ФН:\n%s\npending_command",
+               static_cast<unsigned>(code), operationName(code), why);
+    message_box(ui, "ОШИБКА", text, MB_OK | MB_ALERT);
 }
 
-void tellByDrive(const DriveCounters &before, const DriveCounters &now)
+// An earlier command's record does not read whole: what it was and what
+// became of it are not known; both ways to check are given.
+void tellDamaged(vuUI *ui)
 {
-    told.before = before;
-    told.now = now;
-    toldByDrive = true;
+    message_box(ui, "ВНИМАНИЕ",
+                "РЕЗУЛЬТАТ ПРЕДЫДУЩЕЙ\nКОМАНДЫ НЕИЗВЕСТЕН:\nЕЕ ЗАПИСЬ ПОВРЕЖДЕНА\n\nПРОВЕРЬТЕ ПОСЛЕДНИЙ\n"
+                "ДОКУМЕНТ ФН И ИТОГИ\nСМЕНЫ В ОТЧЕТАХ",
+                MB_OK | MB_ALERT);
+}
+
+// A damaged record told (ui given), then set aside.
+void tellAndSetAside(vuUI *ui)
+{
+    tellDamaged(ui);
+    pending_set_aside();
+    record = Record();
+    record.loaded = true;
+}
+
+// The pending command asked about; nothing told, nothing removed.
+DriveOutcome ask(vuUI *ui, DriveCounters &now)
+{
+    const PendingCommand &p = current().command;
+    if (!readAfter(ui, p.code, now))
+        return OUTCOME_UNKNOWN;
+    return outcome_judge(p.code, p.amount.c_str(), p.before, now);
+}
+
+// The pending command asked about and what became of it told: done, not
+// done and undecidable forget it once their box is closed. Unknown is told
+// and it stays pending, or, before others may change the drive, the
+// cashier is told how to check and it is forgotten.
+DriveOutcome settle(vuUI *ui, DriveCounters &now, SettleTell tell)
+{
+    const int code = current().command.code;
+    const DriveOutcome o = ask(ui, now);
+    switch (o) {
+    case OUTCOME_UNKNOWN:
+        if (tell != SETTLE_OTHERS) {
+            tellUnknown(ui, code);
+            return o;
+        }
+        tellUndecided(ui, code, "ФН НЕ ОТВЕЧАЕТ");
+        break;
+    case OUTCOME_UNDECIDABLE:
+        tellUndecided(ui, code, kCountersMoved);
+        break;
+    default:
+        if (tell != SETTLE_QUIET)
+            tellSettled(ui, code, o);
+        break;
+    }
+    forgetRecord();
+    return o;
 }
 
 } // namespace
@@ -454,64 +501,121 @@ bool outcome_counters(TMCommand &status, TMCommand *totals, DriveCounters &out)
     return true;
 }
 
+namespace {
+
+// Commands that make a document of their own: sent while a command is
+// pending, they would move the counters its outcome is judged by.
+bool makesDocument(int code) { return outcome_judged(code) || code == TM_SHIFT_REPORT; }
+
+// Before a command that settles first: what an earlier command left is
+// asked about and told. False, with stop the run's result, when the
+// command must not go; else before may hold the reading that settled it.
+bool settleFirst(vuUI *ui, TMCommand &cmd, DriveCounters &before, RunResult &stop)
+{
+    const int code = cmd.CommandCode();
+    if (!untold())
+        return true;
+    if (!ui) {
+        // Nobody to tell: the record waits for the next exchange with a
+        // screen. A command that would move its counters is held.
+        if (!makesDocument(code))
+            return true;
+        stop = {RUN_BLOCKED, SERVICE_NO_ANSWER};
+        return false;
+    }
+    stop = {RUN_BLOCKED, SERVICE_NO_ANSWER};
+    if (current().file == PENDING_DAMAGED) {
+        tellAndSetAside(ui); // the cashier checks first; the next try goes
+        return false;
+    }
+    const PendingCommand earlier = current().command;
+    DriveCounters now;
+    const DriveOutcome o = ask(ui, now);
+    if (o == OUTCOME_UNKNOWN) {
+        tellUnknown(ui, earlier.code);
+        return false;
+    }
+    const bool same = earlier.code == code && earlier.key == operationKey(cmd);
+    if (o == OUTCOME_UNDECIDABLE) {
+        tellUndecided(ui, earlier.code, kCountersMoved);
+        forgetRecord();
+        if (same)
+            return false; // the cashier checks first
+    } else if (same) {
+        // The caller tells what became of its own operation, as it would
+        // tell its reply.
+        forgetRecord();
+        if (o == OUTCOME_DONE) {
+            stop = {RUN_DONE, 0, {true, earlier.before, now}};
+            return false;
+        }
+        // A close whose receipt the drive no longer holds has nothing to
+        // close: the caller tells of the receipt.
+        if (code == TM_CLOSE_DOCUMENT && now.document == 0)
+            return false;
+    } else {
+        tellSettled(ui, earlier.code, o);
+        forgetRecord();
+    }
+    // The reading that settled it serves as this command's reading before
+    // when it holds what this one is judged by.
+    if (now.read && (!isCash(code) || isCash(earlier.code)))
+        before = now;
+    return true;
+}
+
+} // namespace
+
 RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x)
 {
     const int code = cmd.CommandCode();
     const bool judged = outcome_judged(code);
-    toldByDrive = false;
     DriveCounters before;
-    if (settlesFirst(code) && current().code) {
-        const PendingCommand earlier = current();
-        DriveCounters now;
-        const DriveOutcome o = settle(ui, now, SETTLE_QUIET);
-        if (o == OUTCOME_UNKNOWN)
+    RunResult stop;
+    if (settlesFirst(code) && !settleFirst(ui, cmd, before, stop))
+        return stop;
+    if (judged) {
+        // Without a reading before, a lost reply could not be judged: the
+        // command does not go.
+        if (!before.read && !readBefore(ui, code, before))
             return {RUN_BLOCKED, SERVICE_NO_ANSWER};
-        const bool same = earlier.code == code && earlier.key == operationKey(cmd);
-        if (same && o == OUTCOME_UNDECIDABLE)
-            return {RUN_BLOCKED, SERVICE_NO_ANSWER}; // the cashier checks first
-        if (same && o == OUTCOME_DONE) {
-            tellByDrive(earlier.before, now);
-            return {RUN_DONE, 0};
-        }
-        // A close whose receipt the drive no longer holds has nothing to
-        // close: the caller tells of the receipt.
-        if (same && code == TM_CLOSE_DOCUMENT && now.document == 0)
-            return {RUN_BLOCKED, SERVICE_NO_ANSWER};
-        if (!same && o != OUTCOME_UNDECIDABLE)
-            tellSettled(ui, earlier.code, o);
-        // The reading that settled it serves as this command's reading
-        // before when it holds what this one is judged by.
-        if (now.read && (!isCash(code) || isCash(earlier.code)))
-            before = now;
-    }
-    // Without a reading before, a lost reply could not be judged: the
-    // command does not go.
-    if (judged && !before.read && !readBefore(ui, code, before))
-        return {RUN_BLOCKED, SERVICE_NO_ANSWER};
-    const ExchangeResult r = x.send();
-    if (r.end == EXCHANGE_REPLIED)
-        return {RUN_REPLIED, r.result};
-    if (r.end == EXCHANGE_FAILED)
-        return {RUN_FAILED, r.result};
-    if (!judged) {
-        x.failed(r.result);
-        return {RUN_FAILED, r.result};
-    }
-    DriveCounters now;
-    if (!readAfter(ui, code, now)) {
+        // Written ahead: from here on a restart at any moment finds the
+        // record and asks the drive. No record, no command.
         PendingCommand p;
         p.code = code;
         p.key = operationKey(cmd);
         p.amount = cashAmount(cmd);
         p.before = before;
-        keep(p);
-        tellUnknown(ui, code);
+        int error = 0;
+        if (!pending_store(p, &error)) {
+            tellNotSent(ui, code, error);
+            return {RUN_BLOCKED, SERVICE_SEND_FAILED};
+        }
+        record = Record();
+        record.loaded = true;
+        record.file = PENDING_WHOLE;
+        record.command = p;
+    }
+    const ExchangeResult r = x.send();
+    if (r.end != EXCHANGE_NO_USE || !judged) {
+        // A reply, or a failure before the drive had it: known.
+        if (judged)
+            forgetRecord();
+        if (r.end == EXCHANGE_REPLIED)
+            return {RUN_REPLIED, r.result};
+        if (r.end == EXCHANGE_NO_USE)
+            x.failed(r.result);
+        return {RUN_FAILED, r.result};
+    }
+    DriveCounters now;
+    if (!readAfter(ui, code, now)) {
+        tellUnknown(ui, code); // its record stays
         return {RUN_FAILED, r.result};
     }
     switch (outcome_judge(code, cashAmount(cmd).c_str(), before, now)) {
     case OUTCOME_DONE:
-        tellByDrive(before, now);
-        return {RUN_DONE, 0};
+        forgetRecord();
+        return {RUN_DONE, 0, {true, before, now}};
     case OUTCOME_NOT_DONE:
         x.failed(r.result);
         break;
@@ -519,30 +623,35 @@ RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x)
         tellUndecided(ui, code, kCountersMoved);
         break;
     }
+    forgetRecord();
     return {RUN_FAILED, r.result};
 }
 
-int outcome_pending() { return current().code; }
+int outcome_pending()
+{
+    const Record &r = current();
+    return r.file == PENDING_WHOLE ? r.command.code : r.file == PENDING_DAMAGED ? -1 : 0;
+}
 
 DriveOutcome outcome_settle(vuUI *ui, SettleTell tell)
 {
-    if (!current().code)
+    if (!untold())
         return OUTCOME_NOT_DONE;
+    if (!ui)
+        return OUTCOME_UNKNOWN; // nobody to tell: left for an exchange with a screen
+    if (current().file == PENDING_DAMAGED) {
+        tellAndSetAside(ui);
+        return OUTCOME_UNDECIDABLE;
+    }
     DriveCounters now;
     return settle(ui, now, tell);
 }
 
 DriveOutcome outcome_settle_earlier(vuUI *ui)
 {
-    if (!current().code || !pendingEarlier)
+    if (!untold() || !current().earlier)
         return OUTCOME_NOT_DONE;
     return outcome_settle(ui, SETTLE_TELL);
 }
 
-void outcome_forget()
-{
-    clearPending();
-    toldByDrive = false;
-}
-
-const OutcomeReadings *outcome_told_by_drive() { return toldByDrive ? &told : nullptr; }
+void outcome_forget() { forgetRecord(); }

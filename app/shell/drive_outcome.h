@@ -21,15 +21,26 @@
 // drive as well, and the outcome cannot be told from the counters: the
 // cashier is told so and how to check, never "done" or "not done".
 //
-// While the drive cannot be asked the program keeps asking in a wait the
-// cashier may end. Then the outcome is not known: the cashier is told so,
-// and the command stays pending, in a file (pending_command.h) that
-// outlives the program. The program asks about a pending command before
-// anything else changes the drive: at start, before the next command that
-// makes a document (or opens or annuls one), before the work with a PC. A
-// second try of the pending command (the same code and the same fields but
-// its date and time) that the drive already did is reported as done and
-// nothing is sent.
+// Before such a command goes, its record is written ahead, in a file that
+// outlives the program (pending_command.h): no record, no command. The
+// record is removed once the outcome is known and told: a reply, or the
+// drive's word after a reply of no use. While the drive cannot be asked
+// the program keeps asking in a wait the cashier may end; then the outcome
+// is not known, the cashier is told so, and the command stays pending. A
+// restart at any moment in between finds the record. The program asks
+// about a pending command, and tells a record that does not read whole,
+// before anything else changes the drive: at start, before the next command
+// that makes a document (or opens or annuls one), before the work with a
+// PC; an outcome told in a box there is forgotten once the box is closed.
+// A second try of the pending command (the same code and the same fields
+// but its date and time) that the drive already did is reported as done
+// and nothing is sent. Without a screen nothing is told, so nothing is
+// settled: the record waits for an exchange with a screen, and a command
+// that would move its counters is held meanwhile.
+//
+// The record is the UI thread's: only the commands that settle first, the
+// settles and the judged commands touch it. The workers' exchanges on
+// their own threads do neither and may run beside.
 #ifndef APP_SHELL_DRIVE_OUTCOME_H
 #define APP_SHELL_DRIVE_OUTCOME_H
 
@@ -82,36 +93,53 @@ struct JudgedExchange {
 
 enum RunEnd {
     RUN_REPLIED, // the command holds its reply: the caller goes on as with any reply
-    RUN_DONE,    // the drive did it, its reply lost or a pending same operation (outcome_told_by_drive)
+    RUN_DONE,    // the drive did it, its reply lost or a pending same operation (readings)
     RUN_FAILED,  // result: told (by the exchange, its failed, or the outcome's box)
-    RUN_BLOCKED, // nothing sent: told, or (a pending close whose receipt is gone) left to the caller
+    RUN_BLOCKED, // nothing sent: told; or, left to the caller, a pending close whose receipt is
+                 // gone, or (without a screen) a command held while another is pending
+};
+// The readings around a command the drive, not its reply, told done.
+struct OutcomeReadings {
+    bool byDrive = false;
+    DriveCounters before;
+    DriveCounters now;
 };
 struct RunResult {
+    RunResult(RunEnd e = RUN_BLOCKED, int r = 0, const OutcomeReadings &o = OutcomeReadings())
+        : end(e), result(r), readings(o)
+    {
+    }
     RunEnd end;
     int result;
+    OutcomeReadings readings; // RUN_DONE
 };
 
 // Runs one command through x. Before a judged command, and before opening,
 // annulling or reporting on a document, a pending command is settled first
 // (asked of the drive in the wait the cashier may end; what became of it
 // told in a box unless this is the same operation); a judged command then
-// has the counters read before it goes, and is judged by the drive when its
-// reply is of no use. A null ui shows nothing and asks once.
+// has the counters read before it goes and its record written ahead, and is
+// judged by the drive when its reply is of no use. A null ui shows nothing,
+// asks once and settles nothing.
 RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x);
 
 // ---- the pending command -----------------------------------------------------
 
-// The command whose outcome is not known yet: its code, 0 when none (read
-// from the file the first time).
+// The command whose outcome is not known yet: its code; -1 for a record
+// that does not read whole, not told yet; 0 when none (read from the file
+// the first time).
 int outcome_pending();
 
-// Asks the drive about the pending command now; done and not done clear
-// it. OUTCOME_NOT_DONE when nothing is pending.
+// Asks the drive about the pending command now; done and not done forget
+// it. OUTCOME_NOT_DONE when nothing is pending; a damaged record is told
+// and set aside (OUTCOME_UNDECIDABLE); with a null ui nothing is asked
+// (OUTCOME_UNKNOWN).
 enum SettleTell {
     SETTLE_QUIET,  // the caller tells done and not done; unknown is told, and it stays pending
     SETTLE_TELL,   // what became of it is told in a box; unknown too, and it stays pending
     SETTLE_OTHERS, // as SETTLE_TELL, before others may change the drive (the work with a PC): when
-                   // it cannot be asked, the cashier is told how to check and it is forgotten
+                   // it cannot be asked (OUTCOME_UNKNOWN), the cashier is told how to check and it
+                   // is forgotten
 };
 DriveOutcome outcome_settle(vuUI *ui, SettleTell tell);
 // At start: a command an earlier run of the program left pending is asked
@@ -121,13 +149,5 @@ DriveOutcome outcome_settle_earlier(vuUI *ui);
 
 // Forgets the pending command, file and all (a new drive, a test).
 void outcome_forget();
-
-// The readings around the last judged command when the drive, not its
-// reply, told that it was done; null when its reply told, or it failed.
-struct OutcomeReadings {
-    DriveCounters before;
-    DriveCounters now;
-};
-const OutcomeReadings *outcome_told_by_drive();
 
 #endif

@@ -16,13 +16,13 @@ KfnLock::KfnLock() { pthread_mutex_lock(&kfn_mutex); }
 
 KfnLock::~KfnLock() { pthread_mutex_unlock(&kfn_mutex); }
 
-bool kfn_run(vuUI *ui, TMCommand &cmd, int built, int timeout_ms)
+bool kfn_run(vuUI *ui, TMCommand &cmd, int built, int timeout_ms, OutcomeReadings *readings)
 {
     if (built <= 0) {
         build_failed_box(ui);
         return false;
     }
-    return kfn_exec(ui, &cmd, timeout_ms) == 0;
+    return kfn_exec(ui, &cmd, timeout_ms, readings) == 0;
 }
 
 int kfn_run_print(vuUI *ui, TMCommand &cmd, int built, uint16_t cancellable)

@@ -27,8 +27,9 @@ public:
 // Runs a built command through kfn_exec and shows its failure. built is the
 // builder's result: at or below 0 the command was not built, which shows
 // build_failed_box and returns false. Else true when kfn_exec returned 0
-// (its boxes told about anything else).
-bool kfn_run(vuUI *ui, TMCommand &cmd, int built, int timeout_ms = 5000);
+// (its boxes told about anything else); *readings as kfn_exec gives them.
+struct OutcomeReadings;
+bool kfn_run(vuUI *ui, TMCommand &cmd, int built, int timeout_ms = 5000, OutcomeReadings *readings = nullptr);
 // The same for a command that makes the controller print: built <= 0 shows
 // build_failed_box and returns -1; else kfn_exec_print's result
 // (print_runner.h).

@@ -110,7 +110,7 @@ void report_kfn_io_error(vuUI *ui, int command_code, int result)
     error_box(ui, text);
 }
 
-int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms)
+int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms, OutcomeReadings *readings)
 {
     if (!cmd)
         return SERVICE_BAD_ARGS;
@@ -134,6 +134,8 @@ int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms)
     // A command that changes what the drive holds is judged by the drive
     // when its reply is of no use (drive_outcome.h).
     const RunResult run = outcome_run(ui, *cmd, x);
+    if (readings)
+        *readings = run.readings;
     if (run.end != RUN_REPLIED)
         return run.end == RUN_DONE ? 0 : run.result;
     int r;

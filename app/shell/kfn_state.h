@@ -66,9 +66,11 @@ extern pthread_mutex_t kfn_mutex;
 // service result of the exchange. A null ui shows nothing. A command that
 // changes what the drive holds (drive_outcome.h) is judged by the drive when
 // its reply is lost or broken: 0 when the drive did it (cmd then holds no
-// reply; outcome_told_by_drive has the readings), and nothing is sent when
-// the drive already did the same operation or cannot be asked before.
-int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms);
+// reply; *readings, when given, has the drive's readings around it), and
+// nothing is sent when the drive already did the same operation or cannot
+// be asked before.
+struct OutcomeReadings;
+int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms, OutcomeReadings *readings = nullptr);
 void report_prepare_error(vuUI *ui, TMCommand *cmd, int code);
 void report_command_error(vuUI *ui, TMCommand *cmd);
 void report_kfn_io_error(vuUI *ui, int command_code, int result);

@@ -1,6 +1,7 @@
 #include "pending_command.h"
 
 #include <errno.h>
+#include <stdarg.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -93,6 +94,18 @@ bool money(const std::string &text, char *out, size_t size)
 }
 
 std::string moneyText(const char *text) { return *text ? text : "-"; }
+
+// One line on stderr and in the controller service's log.
+__attribute__((format(printf, 1, 2))) void logLine(const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fprintf(stderr, "pending command: %s\n", text);
+    log_format("pending command: %s", text);
+}
 
 std::vector<std::string> words(const std::string &line)
 {
@@ -209,20 +222,40 @@ bool pending_parse(const char *text, size_t size, PendingCommand &out)
     return true;
 }
 
-bool pending_store(const PendingCommand &p)
+bool pending_store(const PendingCommand &p, int *error)
 {
     const std::string text = pending_format(p);
-    return safe_save(kFile, text.data(), text.size(), SAFE_MODE_FILE, "pending command");
+    SafeFile file(kFile, SAFE_MODE_FILE);
+    const bool kept = file.Write(text.data(), text.size()) && file.Commit();
+    if (!kept) {
+        file.LogFailure("pending command");
+        if (error)
+            *error = file.Error();
+        return false;
+    }
+    if (file.FolderSynced())
+        return true;
+    // In place, but not surely on the disk: a record that a power cut may
+    // take is no record to send the command on.
+    const int reason = errno;
+    logLine("%s not saved: its folder cannot be flushed (%s)", kFile, strerror(reason));
+    pending_remove();
+    if (error)
+        *error = reason;
+    return false;
 }
 
-PendingCommand pending_load()
+PendingFile pending_load(PendingCommand &out)
 {
-    PendingCommand p;
+    out = PendingCommand();
     const int fd = open(kFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno != ENOENT)
-            log_format("pending command: %s cannot be read (%s)", kFile, strerror(errno));
-        return p;
+        if (errno == ENOENT)
+            return PENDING_NONE;
+        // Something is there: a record that cannot be read is not known to
+        // be nothing.
+        logLine("%s cannot be read (%s)", kFile, strerror(errno));
+        return PENDING_DAMAGED;
     }
     std::string text;
     char buffer[4096];
@@ -240,19 +273,42 @@ PendingCommand pending_load()
         text.append(buffer, static_cast<size_t>(n));
     }
     close(fd);
+    PendingCommand p;
     if (failed || !pending_parse(text.data(), text.size(), p)) {
-        // Nothing is judged from a part of a record; it is kept aside for
-        // whoever looks into it.
-        fprintf(stderr, "pending command: %s is not a whole record, set aside as %s\n", kFile, kBadFile);
-        log_format("pending command: %s is not a whole record, set aside as %s", kFile, kBadFile);
-        rename(kFile, kBadFile);
-        p = PendingCommand();
+        logLine("%s is not a whole record", kFile);
+        return PENDING_DAMAGED;
     }
-    return p;
+    out = p;
+    return PENDING_WHOLE;
 }
 
-void pending_remove()
+bool pending_remove()
 {
-    if (unlink(kFile) != 0 && errno != ENOENT)
-        log_format("pending command: %s cannot be removed (%s)", kFile, strerror(errno));
+    if (unlink(kFile) != 0 && errno != ENOENT) {
+        logLine("%s cannot be removed (%s)", kFile, strerror(errno));
+        return false;
+    }
+    // Flushed, so that a power cut does not bring a settled record back to
+    // be judged again against newer counters.
+    if (!safe_sync_folder(kFile)) {
+        logLine("%s removed, but its folder cannot be flushed (%s)", kFile, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool pending_set_aside()
+{
+    // Nothing is judged from a part of a record; it is kept aside for
+    // whoever looks into it.
+    if (rename(kFile, kBadFile) != 0) {
+        logLine("%s cannot be set aside as %s (%s)", kFile, kBadFile, strerror(errno));
+        return false;
+    }
+    if (!safe_sync_folder(kFile)) {
+        logLine("%s set aside as %s, but the folder cannot be flushed (%s)", kFile, kBadFile, strerror(errno));
+        return false;
+    }
+    logLine("%s set aside as %s", kFile, kBadFile);
+    return true;
 }

@@ -1,10 +1,13 @@
-// The command whose outcome the fiscal drive has not told yet, kept on disk.
+// The record of a command that changes what the fiscal drive holds, kept on
+// disk from before the command leaves until its outcome is known and told.
 //
-// A command that changes what the drive holds and whose reply was of no use
-// stays pending until the drive is asked (drive_outcome.h). It is kept in
-// "./data/pending_command" so that a restart of the program, a crash or a
-// power cut does not lose it: the program asks the drive about it at start,
-// before anything else changes the drive.
+// The record is written ahead (drive_outcome.h): it reaches the disk, the
+// file and then its folder flushed, before the command is sent, and is
+// removed, the folder flushed again, only once the drive's outcome is known
+// and told. A restart of the program, a crash or a power cut at any moment
+// in between leaves it for the next start, which asks the drive about it
+// before anything else changes the drive. It is kept in
+// "./data/pending_command".
 //
 // The file is text, one "name value" line each, written whole or not at all
 // (safe_file.h):
@@ -21,8 +24,9 @@
 //   withdrawals 0.00
 //   drawer 1000.00
 //
-// A file that does not read whole is no pending command: it is logged and
-// set aside as "<file>.bad", so that nothing is judged from a part of it.
+// A file that does not read whole is never judged from: it is reported as
+// damaged, and once the cashier has been told it is set aside as
+// "<file>.bad" for whoever looks into it.
 #ifndef APP_SHELL_PENDING_COMMAND_H
 #define APP_SHELL_PENDING_COMMAND_H
 
@@ -60,10 +64,23 @@ struct PendingCommand {
 std::string pending_format(const PendingCommand &p);
 bool pending_parse(const char *text, size_t size, PendingCommand &out);
 
-// The file at ./data/pending_command: kept (true when it holds p), read
-// (an empty record when there is none or it is bad) and removed.
-bool pending_store(const PendingCommand &p);
-PendingCommand pending_load();
-void pending_remove();
+// The file at ./data/pending_command.
+enum PendingFile {
+    PENDING_NONE,    // there is none
+    PENDING_WHOLE,   // a whole record
+    PENDING_DAMAGED, // something that is not a whole record, left where it is
+};
+// Reads it: out holds the record when it is whole, else an empty one.
+PendingFile pending_load(PendingCommand &out);
+// Writes p in its place, the file and then its folder flushed to the disk:
+// true when a power cut now would leave p there. Else false, logged, with
+// the reason (an errno value) in *error; no half-written file is left.
+bool pending_store(const PendingCommand &p, int *error = nullptr);
+// Removes it, the folder flushed: false (logged) when it may still be
+// there after a power cut.
+bool pending_remove();
+// Moves a damaged one aside to ./data/pending_command.bad, the folder
+// flushed; false (logged) when it could not be moved.
+bool pending_set_aside();
 
 #endif

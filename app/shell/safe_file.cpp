@@ -97,6 +97,7 @@ void SafeFile::fail(const char *step, const std::string &file, int error)
 {
     if (!failure_.empty())
         return;
+    error_ = error;
     char text[600];
     // The temporary file's own troubles name it; the later steps are
     // those of the one save.
@@ -149,12 +150,9 @@ bool SafeFile::Commit()
     }
     done_ = true;
     // The new name on the disk too. The file is in place already; a folder
-    // that cannot be flushed changes nothing about that.
-    int dir = open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    // that cannot be flushed changes nothing about that (FolderSynced
+    // tells).
+    folderSynced_ = safe_sync_folder(target_.c_str());
     return true;
 }
 
@@ -186,6 +184,18 @@ bool safe_save(const char *path, const void *data, size_t size, mode_t mode, con
     if (!ok)
         file.LogFailure(who);
     return ok;
+}
+
+bool safe_sync_folder(const char *path)
+{
+    const int dir = open(folder_of(path ? path : "").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool synced = fsync(dir) == 0;
+    const int error = errno;
+    close(dir);
+    errno = error;
+    return synced;
 }
 
 int safe_open_append(const char *path, mode_t mode)

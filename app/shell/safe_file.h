@@ -51,6 +51,12 @@ public:
     void Abandon();
 
     bool Failed() const { return !failure_.empty(); }
+    // The reason of the first failure (an errno value), 0 while nothing
+    // failed.
+    int Error() const { return error_; }
+    // After a Commit: the new name is on the disk too (its folder was
+    // flushed). A file that must outlive a power cut needs this as well.
+    bool FolderSynced() const { return folderSynced_; }
     // "<temporary file> cannot be removed|created (<reason>)" or
     // "write|fsync|close|rename failed (<reason>)"; empty while nothing
     // failed.
@@ -70,12 +76,19 @@ private:
     int fd_ = -1;
     bool owned_ = false; // the temporary file is ours to remove
     bool done_ = false;
+    bool folderSynced_ = false;
+    int error_ = 0;
     std::string failure_;
 };
 
 // Replaces the file at path with size bytes of data, as SafeFile does;
 // logs one line on failure. True when the file holds the data.
 bool safe_save(const char *path, const void *data, size_t size, mode_t mode, const char *who);
+
+// Flushes the folder that holds path to the disk, so that a name just
+// made, replaced or removed there stays so after a power cut. False, errno
+// set, when it cannot.
+bool safe_sync_folder(const char *path);
 
 // Opens the file at path for appending (O_APPEND, close-on-exec), creating
 // it with mode when it is missing. A symbolic link at the name is refused

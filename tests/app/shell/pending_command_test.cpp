@@ -1,8 +1,10 @@
 // The pending command's file on a real folder: a record comes back as it
 // was kept, every byte of its key included; a file that is not a whole
-// record loads as nothing pending and is set aside, never judged from.
+// record loads as damaged, never judged from, and is set aside when asked;
+// a record that cannot be kept says why and leaves nothing half-written.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -111,18 +113,47 @@ TEST_F(PendingCommandTest, AKeptRecordComesBackWhole)
     for (const PendingCommand &p : {Deposit(), Close()}) {
         SCOPED_TRACE(p.code);
         ASSERT_TRUE(pending_store(p));
-        const PendingCommand back = pending_load();
+        PendingCommand back;
+        EXPECT_EQ(pending_load(back), PENDING_WHOLE);
         ExpectSame(back, p);
         EXPECT_TRUE(Exists(kFile)) << "reading it leaves it pending";
-        ExpectSame(pending_load(), p);
-        pending_remove();
+        EXPECT_EQ(pending_load(back), PENDING_WHOLE);
+        ExpectSame(back, p);
+        EXPECT_TRUE(pending_remove());
         EXPECT_FALSE(Exists(kFile));
-        EXPECT_EQ(pending_load().code, 0);
+        EXPECT_EQ(pending_load(back), PENDING_NONE);
+        EXPECT_EQ(back.code, 0);
+        EXPECT_TRUE(pending_remove()) << "nothing to remove is no failure";
     }
     EXPECT_FALSE(Exists(kBad));
 }
 
-TEST_F(PendingCommandTest, ADamagedFileIsNothingPendingAndSetAside)
+// What stands in the record's way: the save fails with its reason, leaves
+// no temporary file, and what was there stays as it was.
+TEST_F(PendingCommandTest, ARecordThatCannotBeKeptSaysWhy)
+{
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        int error;
+    } kCases[] = {
+        {"a folder at its name", [] { ASSERT_EQ(mkdir(kFile, 0755), 0); }, EISDIR},
+        {"no data folder", [] { ASSERT_EQ(rmdir("data"), 0); }, ENOENT},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        int error = 0;
+        EXPECT_FALSE(pending_store(Deposit(), &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(Exists("data/pending_command.new"));
+        PendingCommand back;
+        EXPECT_NE(pending_load(back), PENDING_WHOLE);
+        (void)system("rm -rf data && mkdir data");
+    }
+}
+
+TEST_F(PendingCommandTest, ADamagedFileIsToldDamagedAndSetAsideWhole)
 {
     const std::string good = pending_format(Deposit());
     const auto replaced = [&good](const std::string &from, const std::string &to) {
@@ -167,14 +198,24 @@ TEST_F(PendingCommandTest, ADamagedFileIsNothingPendingAndSetAside)
         PendingCommand parsed;
         EXPECT_EQ(pending_parse(c.text.data(), c.text.size(), parsed), c.record);
         EXPECT_EQ(parsed.code, c.record ? TM_CASH_IN : 0);
-        EXPECT_EQ(pending_load().code, 0);
+        PendingCommand loaded;
+        EXPECT_EQ(pending_load(loaded), PENDING_DAMAGED);
+        EXPECT_EQ(loaded.code, 0);
+        EXPECT_EQ(ReadAll(kFile), c.text) << "left where it is until told";
+        EXPECT_TRUE(pending_set_aside());
         EXPECT_FALSE(Exists(kFile));
         EXPECT_EQ(ReadAll(kBad), c.text) << "set aside as it was";
-        EXPECT_EQ(pending_load().code, 0);
+        EXPECT_EQ(pending_load(loaded), PENDING_NONE);
     }
+    // What cannot be read at all is no more known to be nothing.
+    ASSERT_EQ(mkdir(kFile, 0755), 0);
+    PendingCommand loaded;
+    EXPECT_EQ(pending_load(loaded), PENDING_DAMAGED);
+    ASSERT_EQ(rmdir(kFile), 0);
     // The good text, for the sake of the cases above, does load.
     std::ofstream(kFile, std::ios::binary) << good;
-    EXPECT_EQ(pending_load().code, TM_CASH_IN);
+    EXPECT_EQ(pending_load(loaded), PENDING_WHOLE);
+    EXPECT_EQ(loaded.code, TM_CASH_IN);
 }
 
 } // namespace
