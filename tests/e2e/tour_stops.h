@@ -23,7 +23,8 @@
 // among them set the OS stand-in's properties instead, a line "start MODE"
 // gives the program its start mode, a line "program clock_start" runs the
 // test program of that name in its place, a line "file PATH TEXT" adds a
-// line to a file in the program's folder, as an earlier run left it) and
+// line to a file in the program's folder, as an earlier run left it, a line
+// "dir PATH" makes a folder there) and
 // runs in a program of its own;
 // its path starts from the first screen the program waits on (the
 // main menu, unless the scenario stops the program before it), or the stop
@@ -131,6 +132,11 @@ const TourStop kTourStops[] = {
      "file data/pending_command key -\nfile data/pending_command amount -\n"
      "file data/pending_command before 1 00 0800 00 1 0000000A 0001\nfile data/pending_command deposits -\n"
      "file data/pending_command withdrawals -\nfile data/pending_command drawer -\n"},
+    // An earlier run's record of a command that does not read whole.
+    {"damaged-record box", "", "title:ВНИМАНИЕ", "drive shift open\nfile data/pending_command code 3\n"},
+    // A folder in the way of the deposit's record: the deposit does not go.
+    {"record-not-saved box", "shift cashbox_to =100000", "title:ОШИБКА",
+     "drive shift open\ndir data/pending_command.new\n"},
 
     // ---- reports ----
     {"reports menu", "reports", "file:kkt_menu_reports.xml"},

@@ -188,8 +188,8 @@ public:
         // properties (a built-in scanner, say), a line "start MODE" the
         // program's start mode, "program clock_start" the test program run
         // in its place, a line "file PATH TEXT" a line of a file the program
-        // finds in its folder (as an earlier run left it); the rest goes to
-        // kktsim.
+        // finds in its folder (as an earlier run left it), a line "dir PATH"
+        // a folder there; the rest goes to kktsim.
         std::string kktsimLines, startMode, program = CASHDESK_PATH;
         std::istringstream extra(scenarioExtra);
         for (std::string l; std::getline(extra, l);) {
@@ -198,6 +198,8 @@ public:
                 startMode = l.substr(6);
             else if (l == "program clock_start")
                 program = CLOCK_START_PATH;
+            else if (l.compare(0, 4, "dir ") == 0)
+                EXPECT_EQ(mkdir((dir + "/" + l.substr(4)).c_str(), 0755), 0) << l;
             else if (l.compare(0, 5, "file ") == 0 && space != std::string::npos) {
                 std::ofstream file(dir + "/" + l.substr(5, space - 5), std::ios::app);
                 file << l.substr(space + 1) << "\n";
