@@ -8,12 +8,17 @@
 //   - the same controller commands (0x10, 32 x 0x11, 0x12, 0x13, 0x14) sent
 //     straight through ServiceExecute to a stand-in of their own;
 // and the ratio of the first and the build to the straight commands, also
-// as "figure" lines for scripts/bench.sh.
+// as "figure" lines for scripts/bench.sh. The close's record is written to
+// the sandbox's data/ and flushed before the close goes: the sandbox is in
+// /tmp, and the run says whether that is a disk or a memory filesystem
+// (where a flush costs nothing).
 //
 //   receipt_bench [RUNS]   (default 5; run it in a private IPC namespace:
 //                           unshare --ipc build/release/bench/receipt/receipt_bench)
+#include <linux/magic.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <string>
@@ -70,12 +75,22 @@ bool receiptPrinted(const ProgramSandbox &s)
     return false;
 }
 
+// Whether the folder is on a filesystem kept in memory.
+bool inMemory(const std::string &folder)
+{
+    struct statfs fs;
+    return statfs(folder.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+
+bool dataInMemory = false;
+
 // One receipt through the program: the whole time and the build's.
 bool programRun(double &whole, double &build)
 {
     ProgramSandbox s(settings());
     if (!s.Start() || !s.Form("kkt_menu_main.xml"))
         return false;
+    dataInMemory = inMemory(s.Dir() + "/data");
     s.Key(KEY_ENTER); // "sales" is the first item of the main menu
     if (!s.Form("kkt_menu_sales.xml"))
         return false;
@@ -165,6 +180,7 @@ int main(int argc, char **argv)
            mw / md);
     printf("  the build alone, list accepted to receipt printed: %8.1f ms  (%.1f x)\n", mb, mb / md);
     printf("  the same commands straight through ServiceExecute: %8.1f ms\n", md);
+    printf("  the close's record written to data/ on %s\n", dataInMemory ? "a memory filesystem" : "a disk");
     // the lines scripts/bench.sh collects
     printf("figure\t32-position receipt through the program\t%.1f\tms\n", mw);
     printf("figure\t32-position receipt / the same commands straight\t%.2f\tthe commands sent straight to kktsim\n",
