@@ -48,6 +48,12 @@ Record &current()
 {
     if (!record.loaded) {
         record.file = pending_load(record.command);
+        // Written only with its reading before; without one it could never
+        // be judged, and would hold every command back for good.
+        if (record.file == PENDING_WHOLE && !record.command.before.read) {
+            record.file = PENDING_DAMAGED;
+            record.command = PendingCommand();
+        }
         record.loaded = true;
         record.earlier = record.file != PENDING_NONE;
     }
