@@ -212,6 +212,10 @@ int oism_start(vuUI *ui, int periodic, mxml_node_t *section)
     const bool configured = oism_load_params(section) == 0;
     oism_worker.link.sock = -1;
     oism_worker.exchange_start = 0;
+    // The periodic worker reads in the notifications' mode, also at the
+    // first start in the process, before any stop has set it.
+    if (periodic)
+        oism_worker.mode = OISM_MODE_NOTIFICATIONS;
     return exchange_worker_start(oism_worker, ui, "ОИСМ", configured, periodic, workerMain);
 }
 
