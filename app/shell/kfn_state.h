@@ -12,6 +12,8 @@
 #include <pthread.h>
 #include <stdint.h>
 
+#include <atomic>
+
 class TMCommand;
 class vuUI;
 
@@ -32,17 +34,19 @@ enum : uint8_t {
     KFN_FATAL_NO_REREG = 0x40,
 };
 
-// Texts of N characters are kept in N + 1 bytes.
+// Texts of N characters are kept in N + 1 bytes. The statuses and the
+// waiting counts are written by every thread's exchanges and read without
+// the lock: atomic, so that a reader sees a value whole.
 struct KfnState {
     uint16_t work_modes;
     uint16_t work_param_2;
     uint16_t work_param_3;
-    uint8_t fatal_status;
-    uint16_t current_status;
+    std::atomic<uint8_t> fatal_status;
+    std::atomic<uint16_t> current_status;
     uint16_t firmware_version;
     uint16_t ffd_kind;
-    uint16_t ofd_waiting;
-    uint16_t oism_waiting;
+    std::atomic<uint16_t> ofd_waiting;
+    std::atomic<uint16_t> oism_waiting;
     uint8_t tax_systems;
     uint8_t reg_flags;
     char kkt_serial[16 + 1];

@@ -2,17 +2,16 @@
 // drive on its own thread (kfn_exec without a screen), beside a deposit on
 // the UI side whose reply is lost, so that the drive tells it done: the
 // deposit's box shows the drawer from the readings of its own run, whatever
-// the worker's exchanges did meanwhile. The cashier's screens of
-// FiscalFixture.h (the toolkit in its own UI thread, kktsim in a thread),
-// srvsim as a process of its own; run under ThreadSanitizer by
-// scripts/tsan.sh.
-#include "FiscalFixture.h"
-
-#include <string.h>
+// the worker's exchanges did meanwhile, and the program's status line reads
+// the statuses the worker's exchanges write. The exchange dialogs' fixture
+// (ExchangeDialogFixture.h: the toolkit in its own UI thread with the real
+// status line, kktsim in a thread, srvsim as a process of its own); run
+// under ThreadSanitizer by scripts/tsan.sh.
+#include "ExchangeDialogFixture.h"
+#include "OismFixture.h"
 
 #include <algorithm>
 
-#include "SrvsimProcess.h"
 #include "TestTime.h"
 #include "drive_outcome.h"
 #include "kfn_state.h"
@@ -24,22 +23,13 @@ namespace {
 using fiscaltest::Digits;
 using shelltest::KEY_ENTER;
 
-class OismBesideDeposit : public fiscaltest::FiscalTest {
+class OismBesideDeposit : public exchangetest::ExchangeDialogTest {
 protected:
-    void SetUp() override
-    {
-        FiscalTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        oism_forget_params();
-        strcpy(kfn_state.fn_number, "9999078900012345");
-    }
+    OismBesideDeposit() : ExchangeDialogTest(oismtest::kOismSide) {}
+
     void TearDown() override
     {
-        oism_stop(nullptr);
-        oism_forget_params();
-        server.Stop();
-        FiscalTest::TearDown();
+        ExchangeDialogTest::TearDown();
         kfn_state.marking_mode = -1;
     }
     // How many reads of a notification (0x28) the stand-in took, from a
@@ -51,8 +41,6 @@ protected:
     }
     // Waits for what the test can observe; two minutes at most.
     static bool Eventually(const std::function<bool()> &done) { return testtime::Eventually(done, 120000); }
-
-    SrvsimProcess server;
 };
 
 TEST_F(OismBesideDeposit, TheDepositIsToldFromTheReadingsOfItsOwnRun)

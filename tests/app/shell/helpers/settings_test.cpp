@@ -282,7 +282,7 @@ TEST_F(SettingsTest, AttrForDevicePrefersTheSerialNumberThenTheTaxpayerNumber)
               "<moditem sn=\"0000000000000002\" linefeed=\"6\"/>"
               "</printer></settings>");
     ASSERT_NE(settings_load(), nullptr);
-    const KfnState saved = kfn_state;
+    const std::string savedSerial = kfn_state.kkt_serial, savedInn = kfn_state.inn;
     struct Case {
         const char *serial, *inn, *key, *expected;
     } cases[] = {
@@ -305,7 +305,8 @@ TEST_F(SettingsTest, AttrForDevicePrefersTheSerialNumberThenTheTaxpayerNumber)
     }
     EXPECT_EQ(settings_attr_for_device("nosuch", "linefeed"), nullptr);
     EXPECT_EQ(settings_attr_for_device("printer", nullptr), nullptr);
-    kfn_state = saved;
+    std::snprintf(kfn_state.kkt_serial, sizeof kfn_state.kkt_serial, "%s", savedSerial.c_str());
+    std::snprintf(kfn_state.inn, sizeof kfn_state.inn, "%s", savedInn.c_str());
 }
 
 TEST(SettingsTimeouts, ParseTimeoutMs)
