@@ -12,7 +12,8 @@
 # between the UI thread and the main thread, the marking notifications'
 # worker handing the notification and the server's answer over with the UI
 # side (its steps and its dialog, beside the status line) and reading the
-# drive on its own beside a deposit the drive tells done, the service
+# drive on its own, in its periodic mode and beside a deposit the drive
+# tells done, the service
 # log written from two threads while a third opens the log again, and the
 # program kktsim, whose receiving threads hand the queue's messages to the
 # one that answers.
@@ -20,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-pattern=${1:-ThreadMode|ThreadRoundTrip|ScreensTest.LevelIsDrawn|OfdTest|OfdDialog|BatteryThreadTest|ScannerThreadTest|BtLinkTest|MarkCheckTest.TheScanDialog|OismTest|OismDialog|OismBesideDeposit|ServiceLogTest.TwoWritingThreads|ProgramTest}
+pattern=${1:-ThreadMode|ThreadRoundTrip|ScreensTest.LevelIsDrawn|OfdTest|OfdDialog|BatteryThreadTest|ScannerThreadTest|BtLinkTest|MarkCheckTest.TheScanDialog|OismTest|OismPeriodic|OismDialog|OismBesideDeposit|ServiceLogTest.TwoWritingThreads|ProgramTest}
 # As many tests at a time as there are cores: they mostly wait on their
 # threads and stand-ins.
 jobs=$(nproc)
