@@ -131,6 +131,8 @@ const TourStop kTourStops[] = {
      "file data/pending_command key -\nfile data/pending_command amount -\n"
      "file data/pending_command before 1 00 0800 00 1 0000000A 0001\nfile data/pending_command deposits -\n"
      "file data/pending_command withdrawals -\nfile data/pending_command drawer -\n"},
+    // A record an earlier run left that does not read whole: told at the start.
+    {"damaged-record box", "", "title:ВНИМАНИЕ", "file data/pending_command code\n"},
 
     // ---- reports ----
     {"reports menu", "reports", "file:kkt_menu_reports.xml"},
