@@ -16,6 +16,8 @@ using namespace e2e;
 const char kDeposit[] = u8"32 (ПОДКРЕПЛЕНИЕ)";
 const char kClose[] = u8"14 (ЗАКРЫТИЕ ЧЕКА)";
 const char kDeposited[] = "\"deposits\": \"100.00\"";
+const char kDamaged[] = u8"РЕЗУЛЬТАТ ПРЕДЫДУЩЕЙ\nКОМАНДЫ НЕИЗВЕСТЕН:\nЕЕ ЗАПИСЬ ПОВРЕЖДЕНА\n\nПРОВЕРЬТЕ "
+                        u8"ПОСЛЕДНИЙ\nДОКУМЕНТ ФН И ИТОГИ\nСМЕНЫ В ОТЧЕТАХ";
 const char kDepositMade[] =
     u8"ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n0.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n100.00";
 
@@ -350,9 +352,7 @@ TEST_P(CashdeskDamagedRecord, IsToldAndSetAsideAtTheStart)
     std::ofstream(RecordPath(), std::ios::binary) << bytes;
     StartSim(shippedScenario("registered"));
     StartCashdesk();
-    EXPECT_EQ(WaitBox(u8"ВНИМАНИЕ").Get("text"), u8"РЕЗУЛЬТАТ ПРЕДЫДУЩЕЙ\nКОМАНДЫ НЕИЗВЕСТЕН:\nЕЕ ЗАПИСЬ "
-                                                  u8"ПОВРЕЖДЕНА\n\nПРОВЕРЬТЕ ПОСЛЕДНИЙ\nДОКУМЕНТ ФН И ИТОГИ\nСМЕНЫ "
-                                                  u8"В ОТЧЕТАХ");
+    EXPECT_EQ(WaitBox(u8"ВНИМАНИЕ").Get("text"), kDamaged);
     EXPECT_TRUE(PendingFileLeft()) << "kept until told";
     Key(KEY_ENTER);
     WaitForm("kkt_menu_main.xml");
@@ -369,5 +369,38 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"CutInHalf", kWholeRecord.substr(0, kWholeRecord.size() / 2)},
                       DamagedCase{"Empty", ""}),
     [](const ::testing::TestParamInfo<DamagedCase> &info) { return std::string(info.param.what); });
+
+// The start could not read the drive's status (its reply came damaged), so
+// nothing was settled there: the damaged record is met at the first
+// command instead. It is told and set aside, and that command does not go;
+// the cashier's next try goes, once.
+TEST_F(CashdeskPending, DamagedRecordMetAtACommandKeepsThatCommandFromGoing)
+{
+    std::ofstream(RecordPath()) << "code\n";
+    StartSim(shippedScenario("registered") + "drive shift open 5\nfault 29 bad-checksum times 1\n");
+    WriteSettings(u8"<CmdToCash Seller=\"Иванов И.И.\"/>");
+    StartCashdesk();
+    WaitBox(u8"ОШИБКА"); // the status not read
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_main.xml");
+    EXPECT_TRUE(PendingFileLeft()) << "nothing told yet";
+
+    DepositFromTheMainMenu();
+    Box(u8"ВНИМАНИЕ", kDamaged);
+    WaitForm("kkt_menu_shift.xml");
+    EXPECT_FALSE(PendingFileLeft());
+    EXPECT_EQ(readFile(RecordPath() + ".bad"), "code\n");
+    Pick("kkt_menu_shift.xml", "cashbox_to"); // the menu kept its selection
+    WaitForm("kkt_dlg_to_cash.xml");
+    TypeDigits("10000");
+    Key(KEY_ENTER);
+    Box(u8"ВНЕСЕНИЕ", kDepositMade);
+    WaitForm("kkt_menu_shift.xml");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+    EXPECT_EQ(TakenTimes("32"), 1) << "the first try never went";
+    EXPECT_NE(driveState(dir + "/kktsim").find(kDeposited), std::string::npos);
+}
 
 } // namespace
