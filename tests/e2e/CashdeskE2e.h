@@ -11,10 +11,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <mxml.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -226,6 +228,16 @@ inline bool setMenuAttr(const std::string &path, const char *name, const char *v
 const char *const kLanConnection =
     "<connections><conn name=\"lan\" type=\"ETH1\" dhcp=\"0\" ip=\"127.0.0.1\" mask=\"255.0.0.0\"/></connections>";
 
+// Drops the capabilities that let the superuser write where the mode bits
+// forbid it, for good: the program then meets a read-only folder as any
+// user would.
+inline void WithoutFileCapabilities()
+{
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno != EPERM && errno != EINVAL)
+            _exit(126);
+}
+
 // One of the stand-in's shipped scenarios (tools/kktsim/scenarios/NAME.scn).
 inline std::string shippedScenario(const std::string &name)
 {
@@ -363,6 +375,24 @@ protected:
             args.push_back(mode);
         cashdesk = spawn(dir, args, cashdeskChild);
         ASSERT_GT(cashdesk, 0);
+    }
+
+    // Ready for another run of the program in the same sandbox.
+    void Rerun()
+    {
+        ASSERT_EQ(unlink(trace.c_str()), 0);
+        ForgetTrace();
+        exited = -1;
+    }
+
+    // Ends the program as a crash or a power cut would: at once, nothing
+    // saved on its way out.
+    void KillCashdesk()
+    {
+        ASSERT_GT(cashdesk, 0);
+        ASSERT_EQ(kill(cashdesk, SIGKILL), 0);
+        ASSERT_EQ(waitpid(cashdesk, nullptr, 0), cashdesk);
+        cashdesk = -1;
     }
 
     // Every line of the trace so far (read on from where the last call

@@ -7,8 +7,6 @@
 #include "CashdeskE2e.h"
 #include "JsonLines.h"
 
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace {
@@ -45,14 +43,6 @@ protected:
         Key(KEY_CANCEL);
         WaitForm("kkt_menu_main.xml");
         Quit();
-    }
-
-    // Ready for another run of the program in the same sandbox.
-    void Rerun()
-    {
-        ASSERT_EQ(unlink(trace.c_str()), 0);
-        ForgetTrace();
-        exited = -1;
     }
 
     // Waits until the controller service's log has the line: the program sends
@@ -525,16 +515,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{"RegistrationDoneProgramQuit", PENDING_REGISTRATION, "no-reply", false},
                       RestartCase{"DepositLostProgramKilled", PENDING_DEPOSIT, "drop", true}),
     [](const ::testing::TestParamInfo<RestartCase> &info) { return std::string(info.param.what); });
-
-// Drops the capabilities that let the superuser write where the mode bits
-// forbid it, for good: the program then meets a read-only folder as any
-// user would.
-void WithoutFileCapabilities()
-{
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno != EPERM && errno != EINVAL)
-            _exit(126);
-}
 
 const char kOldSettings[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings><common a=\"1\"/></settings>\n";
 

@@ -7,6 +7,7 @@
 #include "kfn_state.h"
 #include "ofd_info.h"
 #include "reports.h"
+#include "shift_cash.h"
 
 namespace fiscaltest {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 const char *kReportPayment = "kkt_dlg_report_payment.xml";
 const char *kDepartment = "kkt_dlg_report_dep.xml";
 const char *kTicket = "kkt_dlg_ofd_get_ticket.xml";
+const char *kDepositDialog = "kkt_dlg_to_cash.xml";
 
 struct ReportItem {
     const char *name, *price;
@@ -291,6 +293,69 @@ TEST_F(ReportsTest, PrintedPaymentReport)
         << printed;
     EXPECT_EQ(printed.find(u8"ИНАЯ ФОРМА"), std::string::npos) << printed;
     EXPECT_EQ(printed.find(u8"РАСХОД  "), std::string::npos) << printed;
+}
+
+// A deposit of unknown outcome (its reply lost, the drive refusing every
+// question until the cashier gives up), then the printed payment report,
+// whose end the drive refuses: the report's annul goes without a screen and
+// leaves the deposit's record alone. The next deposit asks the drive first:
+// the same deposit again is told done and not sent; another one is made
+// after the first is told done. One deposit per operation.
+TEST_F(ReportsTest, AnAnnulWithoutAScreenLeavesAPendingDepositToTheNextOne)
+{
+    struct Case {
+        const char *what;
+        const char *typed; // the next deposit, in kopecks
+        std::vector<std::string> told;
+        int sent; // deposits the stand-in took, the first included
+        long drawer;
+    };
+    const std::string made = u8"ВНЕСЕНИЕ|ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n";
+    const Case kCases[] = {
+        {"the same deposit", "10000", {made + u8"0.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n100.00"}, 1, 10000},
+        {"another deposit", "5000",
+         {u8"ВНИМАНИЕ|КОМАНДА 32 (ПОДКРЕПЛЕНИЕ)\nС НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ:\nФН ЕЕ ВЫПОЛНИЛ",
+          made + u8"100.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n150.00"},
+         2, 15000},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        sim->ForgetDrive();
+        Drive("drive shift open 4\nfault 32 no-reply times 1\nfault 29 refuse 01 after 1\nfault 52 refuse 7E\n");
+        settings_set("CmdToCash", "Seller", u8"Сидорова");
+        kfn_set_state(0x08, 0);
+        const size_t start = TakenCount();
+        auto answering = [this]() { sim->SetFault(0x29, kktsim::Fault()); };
+        Script({{kDepositDialog, Digits("10000")},
+                {kWait, {KEY_CANCEL}},
+                {u8"ВНИМАНИЕ", {KEY_ENTER}, answering}}); // the outcome is not known
+        CmdToCash(ui, "ВНЕСЕНИЕ");
+        EndScript();
+        ASSERT_EQ(access("data/pending_command", F_OK), 0);
+
+        size_t taken = TakenCount();
+        Script({{u8"ОШИБКА", {KEY_ENTER}}}); // the end refused
+        PrintPaymentReport(ui);
+        EndScript();
+        std::vector<std::string> codes = Taken(taken);
+        ASSERT_GE(codes.size(), 2u);
+        EXPECT_EQ(codes[codes.size() - 2], "52");
+        EXPECT_EQ(codes.back(), "17") << "annulled";
+        EXPECT_EQ(access("data/pending_command", F_OK), 0) << "nobody was told of the deposit";
+
+        size_t boxes = Boxes().size();
+        std::vector<Step> steps = {{kDepositDialog, Digits(c.typed)}};
+        for (const std::string &box : c.told)
+            steps.push_back({box.substr(0, box.find('|')), {KEY_ENTER}});
+        Script(steps);
+        CmdToCash(ui, "ВНЕСЕНИЕ");
+        EndScript();
+        EXPECT_EQ(Told(boxes), c.told);
+        EXPECT_NE(access("data/pending_command", F_OK), 0);
+        codes = Taken(start);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), "32"), c.sent);
+        EXPECT_EQ(sim->Drive().drawer, c.drawer);
+    }
 }
 
 // The browser lists the documents newest first, page by page, and prints

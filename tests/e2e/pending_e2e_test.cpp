@@ -1,0 +1,406 @@
+// cashdesk end to end around a command whose outcome it must not lose: the
+// record it writes ahead of a deposit or a receipt's close outlives the
+// program killed at any moment of the wait for the reply, and the program
+// killed again while it tells the outcome; a record that cannot be written
+// keeps the command from going; a record that does not read whole is told
+// and set aside. Whatever the drive did is told once and never made twice.
+#include "CashdeskE2e.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+
+namespace {
+
+using namespace e2e;
+
+const char kDeposit[] = u8"32 (ПОДКРЕПЛЕНИЕ)";
+const char kClose[] = u8"14 (ЗАКРЫТИЕ ЧЕКА)";
+const char kDeposited[] = "\"deposits\": \"100.00\"";
+const char kDamaged[] = u8"РЕЗУЛЬТАТ ПРЕДЫДУЩЕЙ\nКОМАНДЫ НЕИЗВЕСТЕН:\nЕЕ ЗАПИСЬ ПОВРЕЖДЕНА\n\nПРОВЕРЬТЕ "
+                        u8"ПОСЛЕДНИЙ\nДОКУМЕНТ ФН И ИТОГИ\nСМЕНЫ В ОТЧЕТАХ";
+const char kDepositMade[] =
+    u8"ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n0.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n100.00";
+
+class CashdeskPending : public Cashdesk {
+protected:
+    std::string RecordPath() const { return dir + "/data/pending_command"; }
+
+    // A registered drive with its shift open, the faults after it; the
+    // program started, its main menu up.
+    void StartWithTheShiftOpen(const std::string &faults)
+    {
+        WriteSettings(u8"<CmdToCash Seller=\"Иванов И.И.\"/><FiscalReceipt Seller=\"Иванов И.И.\"/>");
+        StartSim(shippedScenario("registered") + "drive shift open 5\n" + faults);
+        StartCashdesk();
+        WaitForm("kkt_menu_main.xml");
+    }
+
+    // A deposit of 100.00 from the main menu; the 0x32 goes.
+    void DepositFromTheMainMenu()
+    {
+        Choose("kkt_menu_main.xml", "shift");
+        WaitForm("kkt_menu_shift.xml");
+        Deposit("10000");
+    }
+
+    // The stand-in has taken the command and stopped itself (its fault
+    // ends with "stop"): nothing answers from here on.
+    void TakenAndStopped(const std::string &code)
+    {
+        Taken(code, 1);
+        ASSERT_TRUE(testtime::Eventually([&]() { return SimStopped(); }, kWaitMs)) << "the stand-in did not stop";
+    }
+
+    // The program asks the drive about a command sent: its quiet reading
+    // has begun.
+    void ReadingBegun()
+    {
+        WaitFor("msgbox", [](const Entry &e) {
+            return e.Get("title") == u8"ПОДОЖДИТЕ" && e.Get("text") == u8"ВЫПОЛНЯЕТСЯ\n29 КОМАНДА";
+        });
+    }
+
+    // The program killed while the stand-in is stopped, then the stand-in
+    // goes on (answering what the killed program asked, to nobody).
+    void KilledWhileTheDriveIsSilent()
+    {
+        KillCashdesk();
+        ASSERT_EQ(kill(sim, SIGCONT), 0);
+    }
+
+    // A deposit of 100.00 the drive made without a reply, the program
+    // killed while it waits for the reply.
+    void DepositLeftPending()
+    {
+        StartWithTheShiftOpen("fault 32 no-reply times 1 stop\n");
+        DepositFromTheMainMenu();
+        TakenAndStopped("32");
+        KilledWhileTheDriveIsSilent();
+        ASSERT_TRUE(PendingFileLeft());
+    }
+
+    // The program started again: at its start it tells what became of the
+    // command, in a box left up.
+    void RestartedTells(const std::string &text)
+    {
+        Rerun();
+        StartCashdesk();
+        EXPECT_EQ(WaitBox(u8"ВНИМАНИЕ").Get("text"), text);
+    }
+
+    // The commands of that code the stand-in took, all runs together.
+    int TakenTimes(const std::string &code)
+    {
+        std::vector<std::string> t = Taken();
+        return static_cast<int>(std::count(t.begin(), t.end(), code));
+    }
+};
+
+// ---- killed in the middle of the wait for the reply -----------------------------------------------
+
+enum Operation { DEPOSIT, SALE };
+enum Moment {
+    WHEN_TAKEN,   // the stand-in has just taken the command
+    WHILE_ASKING, // a while into the quiet reading of the drive's counters
+    IN_THE_WAIT,  // the wait box the cashier may end is up
+};
+
+struct KillCase {
+    const char *what;
+    Operation op;
+    const char *fault; // "no-reply": the drive did it; "drop": the request was lost
+    Moment moment;
+};
+
+class CashdeskKilledMidCommand : public CashdeskPending, public ::testing::WithParamInterface<KillCase> {
+};
+
+// The command's reply never comes and the program is killed: the record
+// written ahead survives it. Started again once the drive answers, the
+// program tells at its start what the drive did; the cashier repeats only
+// what was lost, and the drive holds the operation once.
+TEST_P(CashdeskKilledMidCommand, TellsTheOutcomeAtTheNextStart)
+{
+    const KillCase &c = GetParam();
+    const bool done = std::string(c.fault) == "no-reply";
+    const char *code = c.op == DEPOSIT ? "32" : "14";
+    const char *command = c.op == DEPOSIT ? kDeposit : kClose;
+    StartWithTheShiftOpen(std::string("fault ") + code + " " + c.fault + " times 1 stop\n");
+    if (c.op == DEPOSIT) {
+        DepositFromTheMainMenu();
+    } else {
+        Choose("kkt_menu_main.xml", "sales");
+        WaitForm("kkt_menu_sales.xml");
+        Choose("kkt_menu_sales.xml", "receipt_fiscal");
+        SaleToTheClose();
+        WaitForm("", u8"ПОДОЖДИТЕ"); // the print's wait
+    }
+    TakenAndStopped(code);
+    if (c.moment != WHEN_TAKEN) {
+        if (c.op == SALE)
+            Key(KEY_CANCEL); // the cashier ends the print's wait: the drive is asked
+        ReadingBegun();
+        if (c.moment == WHILE_ASKING) {
+            sleep(2); // any moment of the reading will do
+        } else {
+            WaitForm("", u8"ПОДОЖДИТЕ");
+        }
+    }
+    ASSERT_TRUE(PendingFileLeft()) << "written ahead of the command";
+    KilledWhileTheDriveIsSilent();
+    ASSERT_TRUE(PendingFileLeft());
+
+    RestartedTells(SettledText(command, done));
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_main.xml");
+    EXPECT_FALSE(PendingFileLeft());
+    if (!done) { // the cashier deposits again
+        DepositFromTheMainMenu();
+        Box(u8"ВНЕСЕНИЕ", kDepositMade);
+        WaitForm("kkt_menu_shift.xml");
+        Key(KEY_CANCEL);
+        WaitForm("kkt_menu_main.xml");
+    }
+    Quit();
+
+    EXPECT_EQ(TakenTimes(code), done ? 1 : 2) << "sent once, and again when lost";
+    const std::string state = driveState(dir + "/kktsim");
+    if (c.op == DEPOSIT) {
+        EXPECT_NE(state.find(kDeposited), std::string::npos) << state;
+        EXPECT_NE(state.find("\"drawer\": \"100.00\""), std::string::npos) << state;
+    } else {
+        EXPECT_NE(state.find("\"receipts\": 1,"), std::string::npos) << state;
+        EXPECT_EQ(TakenTimes("17"), 0) << "nothing annulled";
+    }
+    EXPECT_FALSE(PendingFileLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CashdeskKilledMidCommand,
+    ::testing::Values(KillCase{"DepositDoneKilledWhenTaken", DEPOSIT, "no-reply", WHEN_TAKEN},
+                      KillCase{"DepositDoneKilledWhileAsking", DEPOSIT, "no-reply", WHILE_ASKING},
+                      KillCase{"DepositDoneKilledInTheWait", DEPOSIT, "no-reply", IN_THE_WAIT},
+                      KillCase{"SaleCloseDoneKilledWhenTaken", SALE, "no-reply", WHEN_TAKEN},
+                      KillCase{"SaleCloseDoneKilledWhileAsking", SALE, "no-reply", WHILE_ASKING},
+                      KillCase{"SaleCloseDoneKilledInTheWait", SALE, "no-reply", IN_THE_WAIT},
+                      KillCase{"DepositLostKilledWhenTaken", DEPOSIT, "drop", WHEN_TAKEN}),
+    [](const ::testing::TestParamInfo<KillCase> &info) { return std::string(info.param.what); });
+
+// ---- killed while the start tells the outcome ------------------------------------------------------
+
+// The outcome is forgotten only once the cashier has closed its box: killed
+// while the box is up, the program tells it again at the next start, and
+// the deposit is not made again.
+TEST_F(CashdeskPending, OutcomeToldAgainWhenKilledBeforeItsBoxWasClosed)
+{
+    DepositLeftPending();
+    RestartedTells(SettledText(kDeposit, true));
+    EXPECT_TRUE(PendingFileLeft()) << "not yet closed";
+    KillCashdesk();
+
+    RestartedTells(SettledText(kDeposit, true));
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_main.xml");
+    EXPECT_FALSE(PendingFileLeft());
+    Quit();
+    EXPECT_EQ(TakenTimes("32"), 1);
+    EXPECT_NE(driveState(dir + "/kktsim").find(kDeposited), std::string::npos);
+}
+
+// ---- a record that cannot be written -------------------------------------------------------------
+
+// In the program's process, before it starts: a mount namespace of its own
+// with a small tmpfs over data/, the settings file carried over. Only
+// system calls: the test process may hold locks of other threads.
+void OnASmallFilesystem()
+{
+    static char settings[64 * 1024];
+    ssize_t size = 0;
+    int fd = open("data/kktsettings.xml", O_RDONLY);
+    if (fd >= 0) {
+        size = read(fd, settings, sizeof settings);
+        close(fd);
+    }
+    if (size < 0 || unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "data", "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0)
+        _exit(125);
+    fd = open("data/kktsettings.xml", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, settings, static_cast<size_t>(size)) != size || close(fd) != 0)
+        _exit(125);
+}
+
+// Whether this machine lets a process mount a tmpfs in a namespace of its
+// own (root with CAP_SYS_ADMIN, as the tests run here and in CI).
+bool MountNamespacesWork(const std::string &scratch)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", scratch.c_str(), "tmpfs", 0, "size=16k") != 0)
+            _exit(1);
+        _exit(0);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+enum Unwritable { READ_ONLY, FULL };
+
+struct UnwritableCase {
+    const char *what;
+    Unwritable how;
+    const char *why; // as the box says it
+};
+
+class CashdeskUnwritableRecord : public CashdeskPending, public ::testing::WithParamInterface<UnwritableCase> {
+protected:
+    // data/ as the running program sees it.
+    std::string ProgramsData() const { return "/proc/" + std::to_string(cashdesk) + "/root" + dir + "/data"; }
+
+    void Block(Unwritable how)
+    {
+        if (how == READ_ONLY) {
+            ASSERT_EQ(chmod((dir + "/data").c_str(), 0555), 0);
+            return;
+        }
+        const int fd = open((ProgramsData() + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << strerror(errno);
+        static const char block[4096] = {};
+        ssize_t n;
+        while ((n = write(fd, block, sizeof block)) > 0) {
+        }
+        const int error = errno;
+        close(fd);
+        ASSERT_EQ(error, ENOSPC);
+    }
+    void Unblock(Unwritable how)
+    {
+        if (how == READ_ONLY) {
+            ASSERT_EQ(chmod((dir + "/data").c_str(), 0755), 0);
+        } else {
+            ASSERT_EQ(unlink((ProgramsData() + "/filler").c_str()), 0) << strerror(errno);
+        }
+    }
+};
+
+// data/ cannot take the record under the running program: the deposit is
+// not sent and the cashier is told why; once data/ may be written again the
+// deposit goes, once.
+TEST_P(CashdeskUnwritableRecord, KeepsTheCommandFromGoing)
+{
+    const UnwritableCase &c = GetParam();
+    if (c.how == READ_ONLY) {
+        cashdeskChild = WithoutFileCapabilities;
+    } else {
+        if (!MountNamespacesWork(dir + "/kktsim"))
+            GTEST_SKIP() << "no mount namespace with a tmpfs here";
+        cashdeskChild = OnASmallFilesystem;
+    }
+    StartWithTheShiftOpen("");
+    Block(c.how);
+    DepositFromTheMainMenu();
+    Box(u8"ОШИБКА", std::string(u8"КОМАНДА 32 (ПОДКРЕПЛЕНИЕ)\nНЕ ОТПРАВЛЕНА В ФН:\n") + c.why + "\npending_command");
+    Box(u8"ОШИБКА", u8"НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml"); // the seller's name
+    WaitForm("kkt_menu_shift.xml");
+    for (const char *name : {"/pending_command", "/pending_command.new"})
+        EXPECT_NE(access((ProgramsData() + name).c_str(), F_OK), 0) << name << " left";
+    Unblock(c.how);
+    EXPECT_EQ(driveState(dir + "/kktsim").find(kDeposited), std::string::npos);
+
+    Pick("kkt_menu_shift.xml", "cashbox_to"); // the menu kept its selection
+    WaitForm("kkt_dlg_to_cash.xml");
+    TypeDigits("10000");
+    Key(KEY_ENTER);
+    Box(u8"ВНЕСЕНИЕ", kDepositMade);
+    WaitForm("kkt_menu_shift.xml");
+    EXPECT_NE(access((ProgramsData() + "/pending_command").c_str(), F_OK), 0) << "removed once told";
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+    EXPECT_EQ(TakenTimes("32"), 1) << "the first deposit never went";
+    EXPECT_NE(driveState(dir + "/kktsim").find(kDeposited), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CashdeskUnwritableRecord,
+    ::testing::Values(UnwritableCase{"ReadOnly", READ_ONLY, u8"ЗАПИСЬ ФАЙЛА ЗАПРЕЩЕНА"},
+                      UnwritableCase{"Full", FULL, u8"НЕТ МЕСТА ДЛЯ ФАЙЛА"}),
+    [](const ::testing::TestParamInfo<UnwritableCase> &info) { return std::string(info.param.what); });
+
+// ---- a record that does not read whole -----------------------------------------------------------
+
+struct DamagedCase {
+    const char *what;
+    std::string bytes; // the record file as an earlier run left it
+};
+
+// A whole record, of a shift's closing an earlier run sent.
+const std::string kWholeRecord = "code 31\nkey -\namount -\nbefore 1 00 0800 00 1 0000000A 0001\ndeposits -\n"
+                                 "withdrawals -\ndrawer -\n";
+
+const char kGarbage[] = "\x00\xFF\x7F" "code\tZZ\r\n\x01";
+
+class CashdeskDamagedRecord : public CashdeskPending, public ::testing::WithParamInterface<DamagedCase> {
+};
+
+// A record that does not read whole is told at the start, nothing judged
+// from it; once the box is closed it is set aside, byte for byte, and the
+// main menu comes.
+TEST_P(CashdeskDamagedRecord, IsToldAndSetAsideAtTheStart)
+{
+    const std::string &bytes = GetParam().bytes;
+    std::ofstream(RecordPath(), std::ios::binary) << bytes;
+    StartSim(shippedScenario("registered"));
+    StartCashdesk();
+    EXPECT_EQ(WaitBox(u8"ВНИМАНИЕ").Get("text"), kDamaged);
+    EXPECT_TRUE(PendingFileLeft()) << "kept until told";
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_main.xml");
+    EXPECT_FALSE(PendingFileLeft());
+    EXPECT_EQ(access((RecordPath() + ".bad").c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(RecordPath() + ".bad"), bytes);
+    EXPECT_EQ(BoxTexts().size(), 1u) << "nothing told of a command";
+    Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, CashdeskDamagedRecord,
+    ::testing::Values(DamagedCase{"Garbage", std::string(kGarbage, sizeof kGarbage - 1)},
+                      DamagedCase{"CutInHalf", kWholeRecord.substr(0, kWholeRecord.size() / 2)},
+                      DamagedCase{"Empty", ""}),
+    [](const ::testing::TestParamInfo<DamagedCase> &info) { return std::string(info.param.what); });
+
+// The start could not read the drive's status (its reply came damaged), so
+// nothing was settled there: the damaged record is met at the first
+// command instead. It is told and set aside, and that command does not go;
+// the cashier's next try goes, once.
+TEST_F(CashdeskPending, DamagedRecordMetAtACommandKeepsThatCommandFromGoing)
+{
+    std::ofstream(RecordPath()) << "code\n";
+    StartSim(shippedScenario("registered") + "drive shift open 5\nfault 29 bad-checksum times 1\n");
+    WriteSettings(u8"<CmdToCash Seller=\"Иванов И.И.\"/>");
+    StartCashdesk();
+    WaitBox(u8"ОШИБКА"); // the status not read
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_main.xml");
+    EXPECT_TRUE(PendingFileLeft()) << "nothing told yet";
+
+    DepositFromTheMainMenu();
+    Box(u8"ВНИМАНИЕ", kDamaged);
+    WaitForm("kkt_menu_shift.xml");
+    EXPECT_FALSE(PendingFileLeft());
+    EXPECT_EQ(readFile(RecordPath() + ".bad"), "code\n");
+    Pick("kkt_menu_shift.xml", "cashbox_to"); // the menu kept its selection
+    WaitForm("kkt_dlg_to_cash.xml");
+    TypeDigits("10000");
+    Key(KEY_ENTER);
+    Box(u8"ВНЕСЕНИЕ", kDepositMade);
+    WaitForm("kkt_menu_shift.xml");
+    Key(KEY_CANCEL);
+    WaitForm("kkt_menu_main.xml");
+    Quit();
+    EXPECT_EQ(TakenTimes("32"), 1) << "the first try never went";
+    EXPECT_NE(driveState(dir + "/kktsim").find(kDeposited), std::string::npos);
+}
+
+} // namespace
