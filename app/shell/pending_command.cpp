@@ -17,6 +17,7 @@ namespace {
 const char kFile[] = "./data/pending_command";
 const char kBadFile[] = "./data/pending_command.bad";
 const size_t kMaxFile = 16384; // a registration's fields are the longest key
+const int kMaxSetAside = 99;   // damaged records kept for inspection
 
 const char kHex[] = "0123456789ABCDEF";
 
@@ -300,15 +301,27 @@ bool pending_remove()
 bool pending_set_aside()
 {
     // Nothing is judged from a part of a record; it is kept aside for
-    // whoever looks into it.
-    if (rename(kFile, kBadFile) != 0) {
-        logLine("%s cannot be set aside as %s (%s)", kFile, kBadFile, strerror(errno));
+    // whoever looks into it, beside any set aside before: the first free
+    // of "<file>.bad", "<file>.bad.2", ...
+    char bad[sizeof kBadFile + 8];
+    int r = -1;
+    for (int n = 1; n <= kMaxSetAside; ++n) {
+        if (n == 1)
+            snprintf(bad, sizeof bad, "%s", kBadFile);
+        else
+            snprintf(bad, sizeof bad, "%s.%d", kBadFile, n);
+        r = renameat2(AT_FDCWD, kFile, AT_FDCWD, bad, RENAME_NOREPLACE);
+        if (r == 0 || errno != EEXIST)
+            break;
+    }
+    if (r != 0) {
+        logLine("%s cannot be set aside as %s (%s)", kFile, bad, strerror(errno));
         return false;
     }
     if (!safe_sync_folder(kFile)) {
-        logLine("%s set aside as %s, but the folder cannot be flushed (%s)", kFile, kBadFile, strerror(errno));
+        logLine("%s set aside as %s, but the folder cannot be flushed (%s)", kFile, bad, strerror(errno));
         return false;
     }
-    logLine("%s set aside as %s", kFile, kBadFile);
+    logLine("%s set aside as %s", kFile, bad);
     return true;
 }

@@ -26,7 +26,7 @@
 //
 // A file that does not read whole is never judged from: it is reported as
 // damaged, and once the cashier has been told it is set aside as
-// "<file>.bad" for whoever looks into it.
+// "<file>.bad" (or .bad.2, ...) for whoever looks into it.
 #ifndef APP_SHELL_PENDING_COMMAND_H
 #define APP_SHELL_PENDING_COMMAND_H
 
@@ -79,7 +79,8 @@ bool pending_store(const PendingCommand &p, int *error = nullptr);
 // Removes it, the folder flushed: false (logged) when it may still be
 // there after a power cut.
 bool pending_remove();
-// Moves a damaged one aside to ./data/pending_command.bad, the folder
+// Moves a damaged one aside to ./data/pending_command.bad (.bad.2, ...
+// when that is taken: none set aside before is replaced), the folder
 // flushed; false (logged) when it could not be moved.
 bool pending_set_aside();
 

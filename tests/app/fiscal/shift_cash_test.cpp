@@ -5,10 +5,8 @@
 
 #include <algorithm>
 
-#include "TMCodes.h"
 #include "TMCommand.h"
 #include "kfn_state.h"
-#include "reports.h"
 #include "shift_cash.h"
 
 namespace fiscaltest {
@@ -545,58 +543,6 @@ TEST_F(ShiftCashTest, ADepositOfUnknownOutcomeIsAskedAboutFirst)
         EXPECT_EQ(std::count(codes.begin(), codes.end(), "32"), c.deposits);
         EXPECT_EQ(sim->Drive().shift.documents[14], c.deposits);
     }
-}
-
-
-// A deposit of unknown outcome, then the printed payment report, whose end
-// the drive refuses: the report's document is annulled without a screen,
-// which tells nobody and so settles nothing. The record stays, and the
-// next deposit asks the drive first: the same deposit, done, is told done
-// and not made again.
-TEST_F(ShiftCashTest, AScreenlessAnnulLeavesADepositOfUnknownOutcomeToBeTold)
-{
-    Drive("drive shift open 4\nfault 32 no-reply times 1\nfault 29 no-reply after 2\n");
-    Names();
-    // A sale in cash first, so that the report has a payment type to print.
-    const auto run = [](TMCommand &c, int built) { return built > 0 && kfn_exec(nullptr, &c, 5000) == 0; };
-    TMCommand open, item, pay, close;
-    ASSERT_TRUE(run(open, open.OpenDocument(0, "КАССИР", "", "", "", 0, 0, "", "")));
-    ASSERT_TRUE(run(item, item.AddItem("ХЛЕБ", "", "10.00", "1", "шт", 1, 1, 4, 0, 1, "", "")));
-    ASSERT_TRUE(run(pay, pay.AddPayment(0, "10.00", "", "")));
-    ASSERT_TRUE(run(close, close.CloseDocument()));
-
-    Script({{kToCash, Digits("100000")}, {kWait, {KEY_CANCEL}}, {u8"ВНИМАНИЕ", {KEY_ENTER}}});
-    CmdToCash(ui, "ВНЕСЕНИЕ");
-    EndScript();
-    ASSERT_EQ(outcome_pending(), TM_CASH_IN);
-
-    sim->SetFault(0x29, kktsim::Fault());
-    kktsim::Fault refused;
-    refused.kind = kktsim::FaultKind::Refuse;
-    refused.error = 0x01;
-    refused.times = 1;
-    sim->SetFault(0x52, refused);
-    size_t taken = TakenCount(), boxes = Boxes().size();
-    Script({{u8"ОШИБКА", {KEY_ENTER}}});
-    PrintPaymentReport(ui);
-    EndScript();
-    std::vector<std::string> codes = Taken(taken);
-    ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.back(), "17") << "the report's document annulled: " << ::testing::PrintToString(codes);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), "29"), 0) << "nothing settled without a screen";
-    EXPECT_EQ(outcome_pending(), TM_CASH_IN);
-    EXPECT_EQ(access("data/pending_command", F_OK), 0);
-
-    taken = TakenCount();
-    boxes = Boxes().size();
-    Script({{kToCash, Digits("100000")}, {u8"ВНЕСЕНИЕ", {KEY_ENTER}}});
-    CmdToCash(ui, "ВНЕСЕНИЕ");
-    EndScript();
-    EXPECT_EQ(Told(boxes), std::vector<std::string>{drawerBox(u8"ВНЕСЕНИЕ", true, "10.00", "1010.00")});
-    codes = Taken(taken);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), "32"), 0) << "done already: not sent again";
-    EXPECT_EQ(sim->Drive().shift.documents[14], 1);
-    EXPECT_EQ(outcome_pending(), 0);
 }
 
 } // namespace

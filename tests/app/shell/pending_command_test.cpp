@@ -207,6 +207,11 @@ TEST_F(PendingCommandTest, ADamagedFileIsToldDamagedAndSetAsideWhole)
         EXPECT_EQ(ReadAll(kBad), c.text) << "set aside as it was";
         EXPECT_EQ(pending_load(loaded), PENDING_NONE);
     }
+    // One set aside before stays as it was: the next goes beside it.
+    std::ofstream(kFile, std::ios::binary) << "second";
+    EXPECT_TRUE(pending_set_aside());
+    EXPECT_EQ(ReadAll(kBad), kCases[sizeof kCases / sizeof kCases[0] - 1].text);
+    EXPECT_EQ(ReadAll(std::string(kBad) + ".2"), "second");
     // What cannot be read at all is no more known to be nothing.
     ASSERT_EQ(mkdir(kFile, 0755), 0);
     PendingCommand loaded;
