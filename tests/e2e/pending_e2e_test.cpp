@@ -367,7 +367,10 @@ INSTANTIATE_TEST_SUITE_P(
     Records, CashdeskDamagedRecord,
     ::testing::Values(DamagedCase{"Garbage", std::string(kGarbage, sizeof kGarbage - 1)},
                       DamagedCase{"CutInHalf", kWholeRecord.substr(0, kWholeRecord.size() / 2)},
-                      DamagedCase{"Empty", ""}),
+                      DamagedCase{"Empty", ""},
+                      // whole, but without the reading before it could be judged by
+                      DamagedCase{"NoReadingBefore", "code 31\nkey -\namount -\nbefore 0 00 0000 00 0 00000000 "
+                                                     "0000\ndeposits -\nwithdrawals -\ndrawer -\n"}),
     [](const ::testing::TestParamInfo<DamagedCase> &info) { return std::string(info.param.what); });
 
 // The start could not read the drive's status (its reply came damaged), so
