@@ -18,7 +18,9 @@
 # `cmake -B build/debug` for a debugger). A failing test is not run again:
 # a fault that shows one time in two is a fault.
 #
-# FUZZ_SECONDS (default 5) sets the fuzzing time per target.
+# FUZZ_SECONDS (default 5) sets the fuzzing time per target; the targets run
+# two a core (FUZZ_JOBS sets another number): each stops after its time on
+# the clock, so two a core end in half the time, each with half a core.
 # CASHDESK_TEST_TIME_FACTOR (default 4) multiplies every wall-clock limit of
 # the tests' waits and every ctest time-out (tests/support/TestTime.h): a
 # test goes on the moment what it waits for comes, so the factor costs
@@ -101,7 +103,8 @@ tsan_lane=$!
 (
   CC=clang CXX=clang++ nice -n 19 cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCASHDESK_FUZZ=ON && nice -n 19 cmake --build build/fuzz -j "$jobs" &&
-  echo "== fuzz targets (${fuzz_seconds}s each)" && nice -n 19 scripts/fuzz.sh build/fuzz "$fuzz_seconds"
+  echo "== fuzz targets (${fuzz_seconds}s each)" &&
+    FUZZ_JOBS=${FUZZ_JOBS:-$((2 * jobs))} nice -n 19 scripts/fuzz.sh build/fuzz "$fuzz_seconds"
 ) >build/lane-fuzz.log 2>&1 &
 fuzz_lane=$!
 set +m
