@@ -51,6 +51,18 @@ protected:
         ASSERT_TRUE(testtime::Eventually([&]() { return SimStopped(); }, kWaitMs)) << "the stand-in did not stop";
     }
 
+    // The deposit of 100.00 once more from the shift menu, which kept its
+    // selection: made, its box closed, the shift menu back.
+    void DepositMadeAgain()
+    {
+        Pick("kkt_menu_shift.xml", "cashbox_to");
+        WaitForm("kkt_dlg_to_cash.xml");
+        TypeDigits("10000");
+        Key(KEY_ENTER);
+        Box(u8"ВНЕСЕНИЕ", kDepositMade);
+        WaitForm("kkt_menu_shift.xml");
+    }
+
     // The program asks the drive about a command sent: its quiet reading
     // has begun.
     void ReadingBegun()
@@ -307,12 +319,7 @@ TEST_P(CashdeskUnwritableRecord, KeepsTheCommandFromGoing)
     Unblock(c.how);
     EXPECT_EQ(driveState(dir + "/kktsim").find(kDeposited), std::string::npos);
 
-    Pick("kkt_menu_shift.xml", "cashbox_to"); // the menu kept its selection
-    WaitForm("kkt_dlg_to_cash.xml");
-    TypeDigits("10000");
-    Key(KEY_ENTER);
-    Box(u8"ВНЕСЕНИЕ", kDepositMade);
-    WaitForm("kkt_menu_shift.xml");
+    DepositMadeAgain();
     EXPECT_NE(access((ProgramsData() + "/pending_command").c_str(), F_OK), 0) << "removed once told";
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");
@@ -393,12 +400,7 @@ TEST_F(CashdeskPending, DamagedRecordMetAtACommandKeepsThatCommandFromGoing)
     WaitForm("kkt_menu_shift.xml");
     EXPECT_FALSE(PendingFileLeft());
     EXPECT_EQ(readFile(RecordPath() + ".bad"), "code\n");
-    Pick("kkt_menu_shift.xml", "cashbox_to"); // the menu kept its selection
-    WaitForm("kkt_dlg_to_cash.xml");
-    TypeDigits("10000");
-    Key(KEY_ENTER);
-    Box(u8"ВНЕСЕНИЕ", kDepositMade);
-    WaitForm("kkt_menu_shift.xml");
+    DepositMadeAgain();
     Key(KEY_CANCEL);
     WaitForm("kkt_menu_main.xml");
     Quit();
