@@ -462,9 +462,7 @@ TEST_P(CashdeskPendingAcrossARestart, IsToldAtTheNextStart)
     if (c.killed) { // while the controller is still stopped
         Key(KEY_ENTER);
         WaitForm(back);
-        ASSERT_EQ(kill(cashdesk, SIGKILL), 0);
-        ASSERT_EQ(waitpid(cashdesk, nullptr, 0), cashdesk);
-        cashdesk = -1;
+        KillCashdesk();
         ASSERT_EQ(kill(sim, SIGCONT), 0);
     } else { // the controller answers again: the program asks nothing more of it
         ASSERT_EQ(kill(sim, SIGCONT), 0);
