@@ -1,10 +1,11 @@
 #include "pending_command.h"
 
 #include <errno.h>
-#include <stdarg.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -303,18 +304,20 @@ bool pending_set_aside()
     // Nothing is judged from a part of a record; it is kept aside for
     // whoever looks into it, beside any set aside before: the first free
     // of "<file>.bad", "<file>.bad.2", ...
+    // Only the program writes its data folder, so a name seen free stays
+    // free for the rename (renameat2's no-replace flag needs a C library
+    // and a kernel the terminal may not have).
     char bad[sizeof kBadFile + 8];
-    int r = -1;
+    struct stat st;
     for (int n = 1; n <= kMaxSetAside; ++n) {
         if (n == 1)
             snprintf(bad, sizeof bad, "%s", kBadFile);
         else
             snprintf(bad, sizeof bad, "%s.%d", kBadFile, n);
-        r = renameat2(AT_FDCWD, kFile, AT_FDCWD, bad, RENAME_NOREPLACE);
-        if (r == 0 || errno != EEXIST)
+        if (lstat(bad, &st) != 0)
             break;
     }
-    if (r != 0) {
+    if (rename(kFile, bad) != 0) {
         logLine("%s cannot be set aside as %s (%s)", kFile, bad, strerror(errno));
         return false;
     }

@@ -79,9 +79,9 @@ bool pending_store(const PendingCommand &p, int *error = nullptr);
 // Removes it, the folder flushed: false (logged) when it may still be
 // there after a power cut.
 bool pending_remove();
-// Moves a damaged one aside to ./data/pending_command.bad (.bad.2, ...
-// when that is taken: none set aside before is replaced), the folder
-// flushed; false (logged) when it could not be moved.
+// Moves a damaged one aside to ./data/pending_command.bad (.bad.2, ... up
+// to .bad.99 when that is taken: none set aside before is replaced but
+// the last), the folder flushed; false (logged) when it could not be moved.
 bool pending_set_aside();
 
 #endif
