@@ -422,11 +422,19 @@ protected:
     Entry WaitFor(const std::string &event, const std::function<bool(const Entry &)> &match,
                   long limitMs = kWaitMs)
     {
+        return WaitForLine([&](const Entry &e) { return e.Get("event") == event && match(e); }, event, limitMs);
+    }
+
+    // The same for a line of any event that matches (what: the event or
+    // events looked for, as the failure names them).
+    Entry WaitForLine(const std::function<bool(const Entry &)> &match, const std::string &what,
+                      long limitMs = kWaitMs)
+    {
         long end = testtime::Deadline(limitMs);
         for (;;) {
             const std::vector<Entry> &lines = Trace();
             for (; taken < lines.size(); ++taken) {
-                if (lines[taken].Get("event") == event && match(lines[taken]))
+                if (match(lines[taken]))
                     return lines[taken++];
             }
             if (cashdesk > 0 && exited < 0) {
@@ -438,11 +446,11 @@ protected:
                 }
             }
             if (exited >= 0) {
-                ADD_FAILURE() << "cashdesk ended (" << exited << ") before the " << event << " line";
+                ADD_FAILURE() << "cashdesk ended (" << exited << ") before the " << what << " line";
                 return Entry{""};
             }
             if (nowMs() > end) {
-                ADD_FAILURE() << "no " << event << " line in time";
+                ADD_FAILURE() << "no " << what << " line in time";
                 return Entry{""};
             }
             pause10ms();
@@ -640,6 +648,16 @@ protected:
     {
         WaitForm("", u8"ПОДОЖДИТЕ");
         Key(KEY_CANCEL);
+    }
+    // Signals the stand-in (SIGUSR1 the paper out, SIGUSR2 back in) and
+    // waits until it has noted the paper's state: it may be taking a
+    // request while the signal comes.
+    void PaperSignal(int signal)
+    {
+        const char *note = signal == SIGUSR1 ? "\"paper out\"" : "\"paper in\"";
+        const int noted = count(readFile(journal), note);
+        ASSERT_EQ(kill(sim, signal), 0);
+        ASSERT_TRUE(testtime::Eventually([&] { return count(readFile(journal), note) > noted; }, kWaitMs)) << note;
     }
     // Whether the stand-in is stopped (its state in /proc is T).
     bool SimStopped()

@@ -303,18 +303,12 @@ TEST_F(Cashdesk, CashiersDayOnTheFiscalDrive)
     Key(KEY_ENTER);
     WaitForm(menu);
 
-    // The stand-in may be taking a request of the status line's while the
-    // signal comes: the report goes once it has noted the paper's state.
-    const auto paperSignal = [&](int signal, const char *note) {
-        const int noted = count(readFile(journal), note);
-        ASSERT_EQ(kill(sim, signal), 0);
-        ASSERT_TRUE(testtime::Eventually([&] { return count(readFile(journal), note) > noted; }, kWaitMs)) << note;
-    };
-    paperSignal(SIGUSR1, "\"paper out\""); // the paper runs out
+    // The report goes once the stand-in has noted the paper's state.
+    PaperSignal(SIGUSR1); // the paper runs out
     choose("shift_report");
     Entry noPaper = WaitBox(u8"ВНИМАНИЕ");
     EXPECT_EQ(noPaper.Get("text"), u8"В ПРИНТЕРЕ НЕТ БУМАГИ\n\nУСТАНОВИТЕ НОВЫЙ РУЛОН И НАЖМИТЕ КНОПКУ ОК\n\n");
-    paperSignal(SIGUSR2, "\"paper in\""); // and is put back
+    PaperSignal(SIGUSR2); // and is put back
     Key(KEY_ENTER);
     WaitForm(menu);
 

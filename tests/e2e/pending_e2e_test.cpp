@@ -1,9 +1,11 @@
 // cashdesk end to end around a command whose outcome it must not lose: the
 // record it writes ahead of a deposit or a receipt's close outlives the
 // program killed at any moment of the wait for the reply, and the program
-// killed again while it tells the outcome; a record that cannot be written
-// keeps the command from going; a record that does not read whole is told
-// and set aside. Whatever the drive did is told once and never made twice.
+// killed again while it tells the outcome, and killed while the box that
+// tells the cashier the command's own outcome is up; a record that cannot
+// be written keeps the command from going; a record that does not read
+// whole is told and set aside. Whatever the drive did is told once and
+// never made twice, and an outcome the cashier has seen is not told again.
 #include "CashdeskE2e.h"
 
 #include <sched.h>
@@ -15,11 +17,15 @@ using namespace e2e;
 
 const char kDeposit[] = u8"32 (ПОДКРЕПЛЕНИЕ)";
 const char kClose[] = u8"14 (ЗАКРЫТИЕ ЧЕКА)";
+const char kShiftClose[] = u8"31 (ЗАКРЫТИЕ СМЕНЫ)";
 const char kDeposited[] = "\"deposits\": \"100.00\"";
 const char kDamaged[] = u8"РЕЗУЛЬТАТ ПРЕДЫДУЩЕЙ\nКОМАНДЫ НЕИЗВЕСТЕН:\nЕЕ ЗАПИСЬ ПОВРЕЖДЕНА\n\nПРОВЕРЬТЕ "
                         u8"ПОСЛЕДНИЙ\nДОКУМЕНТ ФН И ИТОГИ\nСМЕНЫ В ОТЧЕТАХ";
 const char kDepositMade[] =
     u8"ЗАВЕРШЕННО УСПЕШНО!\n\nСУММА ДЕН.ЯЩИКА\nДО ПОДКРЕПЛЕНИЯ:\n0.00\nПОСЛЕ ПОДКРЕПЛЕНИЯ:\n100.00";
+const char kCashDone[] = u8"ЗАВЕРШЕННО УСПЕШНО!\n";
+const char kReceipt[] = u8"КАССОВЫЙ ЧЕК";
+const char kReceiptMade[] = u8"ЧЕК УСПЕШНО ЗАВЕРШЕН!";
 
 class CashdeskPending : public Cashdesk {
 protected:
@@ -29,7 +35,8 @@ protected:
     // program started, its main menu up.
     void StartWithTheShiftOpen(const std::string &faults)
     {
-        WriteSettings(u8"<CmdToCash Seller=\"Иванов И.И.\"/><FiscalReceipt Seller=\"Иванов И.И.\"/>");
+        WriteSettings(u8"<CmdToCash Seller=\"Иванов И.И.\"/><FiscalReceipt Seller=\"Иванов И.И.\"/>"
+                      u8"<CmdCloseShift Operator=\"Иванов И.И.\"/>");
         StartSim(shippedScenario("registered") + "drive shift open 5\n" + faults);
         StartCashdesk();
         WaitForm("kkt_menu_main.xml");
@@ -43,6 +50,29 @@ protected:
         Deposit("10000");
     }
 
+    // A sale of one goods line from the main menu, paid in cash and
+    // printed; the close goes.
+    void SaleFromTheMainMenu()
+    {
+        Choose("kkt_menu_main.xml", "sales");
+        WaitForm("kkt_menu_sales.xml");
+        Choose("kkt_menu_sales.xml", "receipt_fiscal");
+        SaleToTheClose();
+    }
+
+    // The shift closed from the main menu, its report printed; the 0x31
+    // goes.
+    void ShiftCloseFromTheMainMenu()
+    {
+        Choose("kkt_menu_main.xml", "shift");
+        WaitForm("kkt_menu_shift.xml");
+        Choose("kkt_menu_shift.xml", "shift_close");
+        WaitForm("kkt_dlg_shift_close.xml");
+        Key(KEY_DOWN, 2); // past the INN to the check box: 5 makes it current, 5 again checks it
+        Key(KEY_FIVE, 2);
+        Key(KEY_ENTER);
+    }
+
     // The stand-in has taken the command and stopped itself (its fault
     // ends with "stop"): nothing answers from here on.
     void TakenAndStopped(const std::string &code)
@@ -52,13 +82,18 @@ protected:
     }
 
     // The deposit of 100.00 once more from the shift menu, which kept its
-    // selection: made, its box closed, the shift menu back.
-    void DepositMadeAgain()
+    // selection; the 0x32 goes, or the drive is asked about the first.
+    void DepositAgain()
     {
         Pick("kkt_menu_shift.xml", "cashbox_to");
         WaitForm("kkt_dlg_to_cash.xml");
         TypeDigits("10000");
         Key(KEY_ENTER);
+    }
+    // The same, made: its box closed, the shift menu back.
+    void DepositMadeAgain()
+    {
+        DepositAgain();
         Box(u8"ВНЕСЕНИЕ", kDepositMade);
         WaitForm("kkt_menu_shift.xml");
     }
@@ -91,13 +126,36 @@ protected:
         ASSERT_TRUE(PendingFileLeft());
     }
 
-    // The program started again: at its start it tells what became of the
-    // command, in a box left up.
-    void RestartedTells(const std::string &text)
+    // The program started again: what comes first, a box of its start's
+    // ("ВНИМАНИЕ") or its main menu.
+    Entry Restarted()
     {
         Rerun();
         StartCashdesk();
-        EXPECT_EQ(WaitBox(u8"ВНИМАНИЕ").Get("text"), text);
+        return WaitForLine(
+            [](const Entry &e) {
+                return (e.Get("event") == "msgbox" && e.Get("title") == u8"ВНИМАНИЕ") ||
+                       (e.Get("event") == "form" && e.Get("file") == "kkt_menu_main.xml");
+            },
+            "start's box or main menu");
+    }
+    // At its start, before its main menu, it tells what became of the
+    // command, in a box left up.
+    void RestartedTells(const std::string &text)
+    {
+        const Entry first = Restarted();
+        ASSERT_EQ(first.Get("event"), "msgbox") << "nothing told at the start: the main menu came";
+        EXPECT_EQ(first.Get("text"), text);
+    }
+
+    // No box of this run of the program so far told of a command of
+    // unknown outcome, nor of a damaged record.
+    void NoOutcomeTold()
+    {
+        for (const std::string &text : BoxTexts()) {
+            EXPECT_EQ(text.find(u8"С НЕИЗВЕСТНЫМ РЕЗУЛЬТАТОМ"), std::string::npos) << text;
+            EXPECT_EQ(text.find(u8"ЗАПИСЬ ПОВРЕЖДЕНА"), std::string::npos) << text;
+        }
     }
 
     // The commands of that code the stand-in took, all runs together.
@@ -110,7 +168,7 @@ protected:
 
 // ---- killed in the middle of the wait for the reply -----------------------------------------------
 
-enum Operation { DEPOSIT, SALE };
+enum Operation { DEPOSIT, SALE, SHIFT_CLOSE };
 enum Moment {
     WHEN_TAKEN,   // the stand-in has just taken the command
     WHILE_ASKING, // a while into the quiet reading of the drive's counters
@@ -141,10 +199,7 @@ TEST_P(CashdeskKilledMidCommand, TellsTheOutcomeAtTheNextStart)
     if (c.op == DEPOSIT) {
         DepositFromTheMainMenu();
     } else {
-        Choose("kkt_menu_main.xml", "sales");
-        WaitForm("kkt_menu_sales.xml");
-        Choose("kkt_menu_sales.xml", "receipt_fiscal");
-        SaleToTheClose();
+        SaleFromTheMainMenu();
         WaitForm("", u8"ПОДОЖДИТЕ"); // the print's wait
     }
     TakenAndStopped(code);
@@ -162,7 +217,7 @@ TEST_P(CashdeskKilledMidCommand, TellsTheOutcomeAtTheNextStart)
     KilledWhileTheDriveIsSilent();
     ASSERT_TRUE(PendingFileLeft());
 
-    RestartedTells(SettledText(command, done));
+    ASSERT_NO_FATAL_FAILURE(RestartedTells(SettledText(command, done)));
     Key(KEY_ENTER);
     WaitForm("kkt_menu_main.xml");
     EXPECT_FALSE(PendingFileLeft());
@@ -206,17 +261,261 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CashdeskPending, OutcomeToldAgainWhenKilledBeforeItsBoxWasClosed)
 {
     DepositLeftPending();
-    RestartedTells(SettledText(kDeposit, true));
+    ASSERT_NO_FATAL_FAILURE(RestartedTells(SettledText(kDeposit, true)));
     EXPECT_TRUE(PendingFileLeft()) << "not yet closed";
     KillCashdesk();
 
-    RestartedTells(SettledText(kDeposit, true));
+    ASSERT_NO_FATAL_FAILURE(RestartedTells(SettledText(kDeposit, true)));
     Key(KEY_ENTER);
     WaitForm("kkt_menu_main.xml");
     EXPECT_FALSE(PendingFileLeft());
     Quit();
     EXPECT_EQ(TakenTimes("32"), 1);
     EXPECT_NE(driveState(dir + "/kktsim").find(kDeposited), std::string::npos);
+}
+
+// ---- killed while the box telling the command's own outcome is up -----------------------------
+
+// How the outcome came to be known, and told in the box the program is
+// killed at.
+enum Route {
+    ANSWERED,  // the reply came: the success box
+    READ_DONE, // the reply lost; the drive's reading after it told done: the success box
+    // The reply lost and the drive silent: not known. The cashier's second
+    // try finds it done: the success box.
+    TRIED_AGAIN,
+    // The close's reply lost and the drive silent: not known. Leaving the
+    // receipt, the cashier asks it annulled; the quiet settle first finds
+    // it done: the success box.
+    SETTLED_QUIETLY,
+    // The reply came while the paper ran out in the print: the print's
+    // question.
+    PAPER_RAN_OUT,
+};
+
+struct OutcomeBoxCase {
+    const char *what;
+    Operation op;
+    Route route;
+};
+
+class CashdeskKilledAtTheOutcomeBox : public CashdeskPending, public ::testing::WithParamInterface<OutcomeBoxCase> {
+protected:
+    static const char *Code(Operation op) { return op == DEPOSIT ? "32" : op == SALE ? "14" : "31"; }
+    static const char *Command(Operation op) { return op == DEPOSIT ? kDeposit : op == SALE ? kClose : kShiftClose; }
+    // What the drive's state holds once it did the command.
+    static const char *Made(Operation op)
+    {
+        return op == DEPOSIT ? kDeposited : op == SALE ? "\"receipts\": 1," : "\"shift_open\": false";
+    }
+    static std::string Faults(const OutcomeBoxCase &c)
+    {
+        const std::string fault = std::string("fault ") + Code(c.op);
+        switch (c.route) {
+        case ANSWERED:
+            return "";
+        case READ_DONE:
+            return fault + " no-reply times 1\n";
+        case TRIED_AGAIN:
+        case SETTLED_QUIETLY:
+            return fault + " no-reply times 1 stop\n";
+        case PAPER_RAN_OUT: // the reply held back until the test lets it go; the print left undone
+            return fault + " delay 3600000 times 1\nprint-error -7\ndata-state 1\n";
+        }
+        return "";
+    }
+    // The box the program is killed at: its title and text.
+    static std::pair<std::string, std::string> KilledAt(const OutcomeBoxCase &c)
+    {
+        if (c.route == PAPER_RAN_OUT)
+            return {u8"ОШИБКА", u8"ЗАКОНЧИЛАСЬ БУМАГА\nПОВТОРИТЬ ПЕЧАТЬ?"};
+        if (c.op == DEPOSIT)
+            return {u8"ВНЕСЕНИЕ", kDepositMade};
+        return {kReceipt, kReceiptMade};
+    }
+};
+
+// The drive did the command and the cashier is being told so (the success
+// box, or the print's question after the reply), when the program is
+// killed, as a terminal switched off there would be. The cashier may have
+// read nothing: the next start asks the drive and tells that the command
+// was done; the record goes once that box is closed. The drive holds the
+// operation once.
+TEST_P(CashdeskKilledAtTheOutcomeBox, TellsTheOutcomeAtTheNextStart)
+{
+    const OutcomeBoxCase &c = GetParam();
+    const char *code = Code(c.op);
+    StartWithTheShiftOpen(Faults(c));
+    switch (c.op) {
+    case DEPOSIT:
+        DepositFromTheMainMenu();
+        break;
+    case SALE:
+        SaleFromTheMainMenu();
+        break;
+    case SHIFT_CLOSE:
+        ShiftCloseFromTheMainMenu();
+        break;
+    }
+    switch (c.route) {
+    case ANSWERED:
+        break;
+    case READ_DONE:
+        ReadingBegun();
+        break;
+    case TRIED_AGAIN: // the controller goes on once the cashier was told; the deposit is tried again
+        GivenUp(code, Command(c.op), Made(c.op), false);
+        ASSERT_EQ(kill(sim, SIGCONT), 0);
+        Key(KEY_ENTER);
+        WaitForm("kkt_menu_shift.xml");
+        DepositAgain();
+        break;
+    case SETTLED_QUIETLY: // the controller goes on once the cashier was told; the receipt is left
+        GivenUp(code, Command(c.op), Made(c.op), true);
+        ASSERT_EQ(kill(sim, SIGCONT), 0);
+        Key(KEY_ENTER);
+        At("kkt_dlg_receipt_client.xml", {KEY_CANCEL});
+        Box(kReceipt, u8"АННУЛИРОВАТЬ ЧЕК?");
+        ReadingBegun(); // the close is asked about before anything is annulled
+        break;
+    case PAPER_RAN_OUT: // done and printed in part: the paper runs out before the reply goes
+        Taken(code, 1);
+        DriveHolds(Made(c.op));
+        PaperSignal(SIGUSR1);
+        ASSERT_EQ(kill(sim, SIGHUP), 0); // the reply held back goes
+        break;
+    }
+    const std::pair<std::string, std::string> box = KilledAt(c);
+    const Entry up = WaitFor("msgbox", [&](const Entry &e) {
+        return e.Get("title") == box.first && e.Get("text") == box.second;
+    });
+    ASSERT_FALSE(up.line.empty()) << "the box to be killed at did not come";
+    KillCashdesk();
+    EXPECT_TRUE(PendingFileLeft()) << "the record went before the cashier closed the box";
+
+    ASSERT_NO_FATAL_FAILURE(RestartedTells(SettledText(Command(c.op), true)));
+    EXPECT_TRUE(PendingFileLeft()) << "kept until this box is closed";
+    Key(KEY_ENTER);
+    WaitForm("kkt_menu_main.xml");
+    EXPECT_FALSE(PendingFileLeft());
+    const std::vector<std::string> told = BoxTexts();
+    Quit();
+
+    EXPECT_EQ(told, std::vector<std::string>{SettledText(Command(c.op), true)}) << "told once, nothing else";
+    EXPECT_EQ(TakenTimes(code), 1) << "sent once; a second try sends nothing";
+    const std::string state = driveState(dir + "/kktsim");
+    EXPECT_NE(state.find(Made(c.op)), std::string::npos) << state;
+    switch (c.op) {
+    case DEPOSIT:
+        EXPECT_NE(state.find("\"drawer\": \"100.00\""), std::string::npos) << state;
+        break;
+    case SALE:
+        EXPECT_EQ(TakenTimes("17"), 0) << "nothing annulled";
+        break;
+    case SHIFT_CLOSE:
+        EXPECT_NE(state.find("\"shift_number\": 5,"), std::string::npos) << state;
+        EXPECT_EQ(count(readFile(dir + "/kktsim/paper.txt"), u8"ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"), 1);
+        break;
+    }
+    EXPECT_FALSE(PendingFileLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, CashdeskKilledAtTheOutcomeBox,
+    ::testing::Values(OutcomeBoxCase{"DepositAnswered", DEPOSIT, ANSWERED},
+                      OutcomeBoxCase{"DepositReplyLostReadDone", DEPOSIT, READ_DONE},
+                      OutcomeBoxCase{"DepositUnknownTriedAgain", DEPOSIT, TRIED_AGAIN},
+                      OutcomeBoxCase{"SaleAnswered", SALE, ANSWERED},
+                      OutcomeBoxCase{"SaleCloseUnknownSettledQuietly", SALE, SETTLED_QUIETLY},
+                      OutcomeBoxCase{"ShiftClosePrintedPaperRanOut", SHIFT_CLOSE, PAPER_RAN_OUT}),
+    [](const ::testing::TestParamInfo<OutcomeBoxCase> &info) { return std::string(info.param.what); });
+
+// ---- an ordinary day, ended after each operation --------------------------------------------------
+
+// The shift opened, two sales, a deposit, a withdrawal, the shift closed,
+// the program ended at the main menu after each (killed, or through its
+// quit question every other time) and started again: each outcome was told
+// as it came and the cashier closed its box, so no start tells one again,
+// no record is left, and the drive holds each operation once.
+TEST_F(CashdeskPending, OrdinaryDayEndedAfterEachOperationTellsNothingAtTheStarts)
+{
+    WriteSettings(u8"<CmdShiftOpen Operator=\"Иванов И.И.\" OperatorINN=\"\"/><CmdCloseShift Operator=\"Иванов И.И.\"/>"
+                  u8"<CmdToCash Seller=\"Иванов И.И.\"/><CmdFromCash Seller=\"Иванов И.И.\"/>"
+                  u8"<FiscalReceipt Seller=\"Иванов И.И.\"/>");
+    StartSim(shippedScenario("registered"));
+    StartCashdesk();
+    WaitForm("kkt_menu_main.xml");
+    // Each from the main menu back to it, its outcome's box closed.
+    const auto sale = [&] {
+        SaleFromTheMainMenu();
+        Box(kReceipt, kReceiptMade);
+        WaitForm("kkt_menu_sales.xml");
+    };
+    const auto cashDone = [&](const char *title) {
+        const Entry done = WaitBox(title);
+        EXPECT_EQ(done.Get("text").rfind(kCashDone, 0), 0u) << done.Get("text");
+        Key(KEY_ENTER);
+        WaitForm("kkt_menu_shift.xml");
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> day = {
+        {"shift opened",
+         [&] {
+             Choose("kkt_menu_main.xml", "shift");
+             WaitForm("kkt_menu_shift.xml");
+             Choose("kkt_menu_shift.xml", "shift_open");
+             At("kkt_dlg_shift_open.xml", {KEY_ENTER});
+             WaitForm("kkt_menu_shift.xml");
+         }},
+        {"first sale", sale},
+        {"second sale", sale},
+        {"deposit",
+         [&] {
+             DepositFromTheMainMenu();
+             cashDone(u8"ВНЕСЕНИЕ");
+         }},
+        {"withdrawal",
+         [&] {
+             Choose("kkt_menu_main.xml", "shift");
+             WaitForm("kkt_menu_shift.xml");
+             Choose("kkt_menu_shift.xml", "cashbox_from");
+             WaitForm("kkt_dlg_from_cash.xml");
+             TypeDigits("5000");
+             Key(KEY_ENTER);
+             cashDone(u8"ИЗЪЯТИЕ");
+         }},
+        {"shift closed",
+         [&] {
+             ShiftCloseFromTheMainMenu();
+             WaitForm("kkt_menu_shift.xml");
+         }},
+    };
+    for (size_t i = 0; i < day.size(); ++i) {
+        SCOPED_TRACE(day[i].first);
+        day[i].second();
+        Key(KEY_CANCEL);
+        WaitForm("kkt_menu_main.xml");
+        NoOutcomeTold(); // at this run's start, or since
+        EXPECT_FALSE(PendingFileLeft()) << "told, and its box closed";
+        if (i % 2 == 0)
+            KillCashdesk();
+        else
+            Quit();
+        const Entry first = Restarted();
+        ASSERT_EQ(first.Get("file"), "kkt_menu_main.xml") << "the start told: " << first.Get("text");
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    NoOutcomeTold();
+    Quit();
+
+    for (const std::pair<const char *, int> &sent :
+         std::vector<std::pair<const char *, int>>{{"02", 1}, {"14", 2}, {"32", 1}, {"33", 1}, {"31", 1}})
+        EXPECT_EQ(TakenTimes(sent.first), sent.second) << sent.first;
+    EXPECT_EQ(TakenTimes("17"), 0) << "nothing annulled";
+    const std::string state = driveState(dir + "/kktsim");
+    for (const char *held : {"\"shift_open\": false", "\"shift_number\": 1,", "\"deposits\": \"100.00\"",
+                             "\"withdrawals\": \"50.00\""})
+        EXPECT_NE(state.find(held), std::string::npos) << held << " in " << state;
+    EXPECT_FALSE(PendingFileLeft());
 }
 
 // ---- a record that cannot be written -------------------------------------------------------------
