@@ -299,7 +299,7 @@ bool pending_remove()
     return true;
 }
 
-bool pending_set_aside()
+bool pending_set_aside(int *error)
 {
     // Nothing is judged from a part of a record; it is kept aside for
     // whoever looks into it, beside any set aside before: the first free
@@ -318,10 +318,14 @@ bool pending_set_aside()
             break;
     }
     if (rename(kFile, bad) != 0) {
+        if (error)
+            *error = errno;
         logLine("%s cannot be set aside as %s (%s)", kFile, bad, strerror(errno));
         return false;
     }
     if (!safe_sync_folder(kFile)) {
+        if (error)
+            *error = errno;
         logLine("%s set aside as %s, but the folder cannot be flushed (%s)", kFile, bad, strerror(errno));
         return false;
     }

@@ -81,7 +81,8 @@ bool pending_store(const PendingCommand &p, int *error = nullptr);
 bool pending_remove();
 // Moves a damaged one aside to ./data/pending_command.bad (.bad.2, ... up
 // to .bad.99 when that is taken: none set aside before is replaced but
-// the last), the folder flushed; false (logged) when it could not be moved.
-bool pending_set_aside();
+// the last), the folder flushed; false (logged) when it could not be moved,
+// with the reason (an errno value) in *error.
+bool pending_set_aside(int *error = nullptr);
 
 #endif
