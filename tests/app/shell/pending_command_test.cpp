@@ -1,7 +1,8 @@
 // The pending command's file on a real folder: a record comes back as it
 // was kept, every byte of its key included; a file that is not a whole
-// record loads as damaged, never judged from, and is set aside when asked;
-// a record that cannot be kept says why and leaves nothing half-written.
+// record, or not the one written, loads as damaged, never judged from, and
+// is set aside when asked; a record that cannot be kept says why and leaves
+// nothing half-written.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "TMCodes.h"
+#include "checksums.h"
 #include "pending_command.h"
 
 namespace {
@@ -35,6 +37,23 @@ bool Exists(const char *path)
 {
     struct stat st;
     return lstat(path, &st) == 0;
+}
+
+// The record's lines without their sum line.
+std::string Unsummed(const std::string &text)
+{
+    const size_t at = text.rfind("sum ");
+    return at == std::string::npos ? text : text.substr(0, at);
+}
+
+// The lines with the sum line a writer would give them: CRC-32, as the
+// notification unload's checksum (JAMCRC) inverted.
+std::string Summed(const std::string &lines)
+{
+    char sum[32];
+    snprintf(sum, sizeof sum, "sum %08X\n",
+             static_cast<unsigned>(~crc32_update(lines.data(), lines.size(), 0xFFFFFFFFu)));
+    return lines + sum;
 }
 
 // A deposit with every counter set and a key holding each byte once.
@@ -153,17 +172,75 @@ TEST_F(PendingCommandTest, ARecordThatCannotBeKeptSaysWhy)
     }
 }
 
+// The text with the first from replaced by to.
+std::string Replaced(const std::string &text, const std::string &from, const std::string &to)
+{
+    std::string out = text;
+    const size_t at = out.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? out : out.replace(at, from.size(), to);
+}
+
+// A record changed on the disk after it was written reads as damaged, not
+// as another command; so does one without its sum line (as written before
+// it had one), and one naming a command that is never written ahead, even
+// summed right. The record as written reads whole.
+TEST_F(PendingCommandTest, ARecordChangedOnTheDiskIsDamaged)
+{
+    const std::string good = pending_format(Deposit());
+    const std::string lines = Unsummed(good);
+    ASSERT_EQ(Summed(lines), good) << "the last line is the CRC-32 of the lines before it";
+    const size_t sumAt = lines.size();
+    const std::string flippedSum = good.substr(0, sumAt + 4) + (good[sumAt + 4] == '0' ? '1' : '0') +
+                                   good.substr(sumAt + 5);
+    const struct {
+        const char *what;
+        std::string text;
+        bool whole;
+    } kCases[] = {
+        {"as written", good, true},
+        {"a digit of the code: another judged command", Replaced(good, "code 32", "code 33"), false},
+        {"a digit of the code: a command not judged", Replaced(good, "code 32", "code 22"), false},
+        {"a digit of the amount", Replaced(good, "amount 100.50", "amount 900.50"), false},
+        {"a digit of the key", Replaced(good, "key 00010203", "key 00010303"), false},
+        {"a digit of the reading before", Replaced(good, "FEDCBA98", "FEDCBA99"), false},
+        {"a digit of the deposits", Replaced(good, "deposits 1234567.89", "deposits 1234567.80"), false},
+        {"a line removed", Replaced(good, "withdrawals 0.00\n", ""), false},
+        {"a line twice", Replaced(good, "drawer ", "amount 100.50\ndrawer "), false},
+        {"a digit of the sum", flippedSum, false},
+        {"no sum line", lines, false},
+        {"the sum line first", good.substr(sumAt) + lines, false},
+        {"the sum line twice", good + good.substr(sumAt), false},
+        {"a command not judged, summed right", Summed(Replaced(lines, "code 32", "code 29")), false},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.what);
+        PendingCommand parsed;
+        EXPECT_EQ(pending_parse(c.text.data(), c.text.size(), parsed), c.whole);
+        std::ofstream(kFile, std::ios::binary | std::ios::trunc) << c.text;
+        PendingCommand loaded;
+        EXPECT_EQ(pending_load(loaded), c.whole ? PENDING_WHOLE : PENDING_DAMAGED);
+        if (c.whole) {
+            ExpectSame(parsed, Deposit());
+            ExpectSame(loaded, Deposit());
+        } else {
+            EXPECT_EQ(parsed.code, 0);
+            EXPECT_EQ(loaded.code, 0);
+        }
+    }
+}
+
 TEST_F(PendingCommandTest, ADamagedFileIsToldDamagedAndSetAsideWhole)
 {
     const std::string good = pending_format(Deposit());
-    const auto replaced = [&good](const std::string &from, const std::string &to) {
-        std::string text = good;
-        const size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    // Each change summed again, so that the rule it breaks is the one that
+    // finds it, not the sum.
+    const std::string lines = Unsummed(good);
+    const auto replaced = [&lines](const std::string &from, const std::string &to) {
+        return Summed(Replaced(lines, from, to));
     };
-    const size_t keyAt = good.find("key ");
-    const std::string keyLine = good.substr(keyAt, good.find('\n', keyAt) + 1 - keyAt);
+    const size_t keyAt = lines.find("key ");
+    const std::string keyLine = lines.substr(keyAt, lines.find('\n', keyAt) + 1 - keyAt);
     const struct {
         const char *what;
         std::string text;
@@ -173,12 +250,13 @@ TEST_F(PendingCommandTest, ADamagedFileIsToldDamagedAndSetAsideWhole)
         {"cut in a line", good.substr(0, good.size() / 2)},
         {"last line cut", good.substr(0, good.size() - 1)},
         {"a line missing", replaced("amount 100.50\n", "")},
-        {"the totals missing", good.substr(0, good.find("deposits "))},
-        {"a line twice", good + "amount 100.50\n"},
-        {"the key twice", good + keyLine},
-        {"an unknown line", good + "note 1\n"},
-        {"an empty line", good + "\n"},
-        {"CR LF line ends", replaced("\n", "\r\n")},
+        {"the totals missing", Summed(lines.substr(0, lines.find("deposits ")))},
+        {"a line twice", Summed(lines + "amount 100.50\n")},
+        {"the key twice", Summed(lines + keyLine)},
+        {"an unknown line", Summed(lines + "note 1\n")},
+        {"an empty line", Summed(lines + "\n")},
+        {"CR LF line ends", Replaced(good, "\n", "\r\n")},
+        {"CR LF line ends, summed", replaced("\n", "\r\n")},
         {"bad hex in the key", replaced("key 00", "key 0G")},
         {"lower case hex in the key", replaced("key 00010203", "key 000102ab")},
         {"key of an odd length", replaced("key 00", "key 0")},
