@@ -1,8 +1,9 @@
 // The pending command's file on a real folder: a record comes back as it
 // was kept, every byte of its key included; a file that is not a whole
 // record, or not the one written, loads as damaged, never judged from, and
-// is set aside when asked; a record that cannot be kept says why and leaves
-// nothing half-written.
+// is set aside when asked; a record that cannot be kept, removed or set
+// aside says why and leaves nothing half-written; each change of the file
+// is flushed to the disk with its folder before it counts.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "FileCallSpy.h"
 #include "TMCodes.h"
 #include "checksums.h"
 #include "pending_command.h"
@@ -299,6 +301,100 @@ TEST_F(PendingCommandTest, ADamagedFileIsToldDamagedAndSetAsideWhole)
     std::ofstream(kFile, std::ios::binary) << good;
     EXPECT_EQ(pending_load(loaded), PENDING_WHOLE);
     EXPECT_EQ(loaded.code, TM_CASH_IN);
+}
+
+// Each change of the file counts only once its folder is flushed too, after
+// the change: the record's name once it is written (its contents flushed
+// first), its removal, its setting aside. Without the folder's flush a
+// power cut could take the new name, or bring the old one back.
+TEST_F(PendingCommandTest, EachChangeIsFlushedWithItsFolder)
+{
+    const std::string data = SpyPath("data");
+    const std::string record = data + "/pending_command";
+    const struct {
+        const char *what;
+        std::function<bool()> change;
+        std::vector<std::string> calls;
+    } kCases[] = {
+        {"kept", [] { return pending_store(Deposit()); },
+         {"fsync " + record + ".new", "rename " + record + ".new " + record, "fsync-folder " + data}},
+        {"removed", [] { return pending_remove(); }, {"unlink " + record, "fsync-folder " + data}},
+        {"set aside", [] { return pending_set_aside(); },
+         {"rename " + record + " " + record + ".bad", "fsync-folder " + data}},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(pending_store(Close()));
+        FileCallSpy spy;
+        EXPECT_TRUE(c.change());
+        EXPECT_EQ(spy.Calls(data), c.calls);
+    }
+}
+
+// A change that cannot be made, or not made to last, says why: a record
+// whose folder cannot be flushed is taken back (nothing is sent on it); one
+// that cannot be removed or set aside stays as it was, byte for byte, and
+// so does every one set aside before.
+TEST_F(PendingCommandTest, AChangeThatFailsSaysWhy)
+{
+    const std::string data = SpyPath("data");
+    const std::string damaged = "code 3";
+    const auto setAsideBefore = [] {
+        for (int n = 1; n < 99; ++n)
+            std::ofstream(std::string(kBad) + (n == 1 ? "" : "." + std::to_string(n)), std::ios::binary)
+                << "earlier " << n;
+    };
+    const struct {
+        const char *what;
+        std::function<void(FileCallSpy &)> block;
+        std::function<bool(int *)> change;
+        int error;
+        const char *left; // the record after it, null when there is none
+    } kCases[] = {
+        {"kept, its folder not flushed", [&data](FileCallSpy &spy) { spy.FailFolder(data, EIO); },
+         [](int *error) { return pending_store(Deposit(), error); }, EIO, nullptr},
+        {"removed, a folder at its name",
+         [](FileCallSpy &) {
+             ASSERT_EQ(remove(kFile), 0);
+             ASSERT_EQ(mkdir(kFile, 0755), 0);
+             std::ofstream(std::string(kFile) + "/inside") << "x";
+         },
+         [](int *error) { return pending_remove(error); }, EISDIR, ""},
+        {"removed, its folder not flushed", [&data](FileCallSpy &spy) { spy.FailFolder(data, EIO); },
+         [](int *error) { return pending_remove(error); }, EIO, nullptr},
+        {"set aside, a folder at the last free name",
+         [&](FileCallSpy &) {
+             setAsideBefore();
+             ASSERT_EQ(mkdir((std::string(kBad) + ".99").c_str(), 0755), 0);
+         },
+         [](int *error) { return pending_set_aside(error); }, EISDIR, damaged.c_str()},
+        {"set aside, its folder not flushed", [&data](FileCallSpy &spy) { spy.FailFolder(data, EIO); },
+         [](int *error) { return pending_set_aside(error); }, EIO, nullptr},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system("rm -rf data && mkdir data"), 0);
+        std::ofstream(kFile, std::ios::binary) << damaged;
+        FileCallSpy spy;
+        c.block(spy);
+        int error = 0;
+        EXPECT_FALSE(c.change(&error));
+        EXPECT_EQ(error, c.error) << strerror(error);
+        EXPECT_FALSE(Exists("data/pending_command.new"));
+        struct stat st;
+        if (!c.left) {
+            EXPECT_FALSE(Exists(kFile));
+        } else if (*c.left) {
+            EXPECT_EQ(ReadAll(kFile), c.left);
+        } else {
+            EXPECT_TRUE(lstat(kFile, &st) == 0 && S_ISDIR(st.st_mode)) << "the folder left as it was";
+        }
+        if (Exists("data/pending_command.bad.2")) {
+            for (int n = 1; n < 99; ++n)
+                EXPECT_EQ(ReadAll(std::string(kBad) + (n == 1 ? "" : "." + std::to_string(n))),
+                          "earlier " + std::to_string(n));
+        }
+    }
 }
 
 } // namespace
