@@ -341,9 +341,11 @@ struct DamagedCase {
     std::string bytes; // the record file as an earlier run left it
 };
 
-// A whole record, of a shift's closing an earlier run sent.
-const std::string kWholeRecord = "code 31\nkey -\namount -\nbefore 1 00 0800 00 1 0000000A 0001\ndeposits -\n"
-                                 "withdrawals -\ndrawer -\n";
+// A whole record, of a shift's closing an earlier run sent, but its sum
+// line (the CRC-32 of the lines before it), as an earlier version wrote it.
+const std::string kUnsummedRecord = "code 31\nkey -\namount -\nbefore 1 00 0800 00 1 0000000A 0001\ndeposits -\n"
+                                    "withdrawals -\ndrawer -\n";
+const std::string kWholeRecord = kUnsummedRecord + "sum 4B2F3FE0\n";
 
 const char kGarbage[] = "\x00\xFF\x7F" "code\tZZ\r\n\x01";
 
@@ -377,7 +379,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"Empty", ""},
                       // whole, but without the reading before it could be judged by
                       DamagedCase{"NoReadingBefore", "code 31\nkey -\namount -\nbefore 0 00 0000 00 0 00000000 "
-                                                     "0000\ndeposits -\nwithdrawals -\ndrawer -\n"}),
+                                                     "0000\ndeposits -\nwithdrawals -\ndrawer -\nsum 783A35D0\n"},
+                      // left by the version before the sum line: what it says
+                      // is not known to be what was written
+                      DamagedCase{"WithoutItsSum", kUnsummedRecord}),
     [](const ::testing::TestParamInfo<DamagedCase> &info) { return std::string(info.param.what); });
 
 // The start could not read the drive's status (its reply came damaged), so
