@@ -312,7 +312,7 @@ TEST_P(CashdeskUnwritableRecord, KeepsTheCommandFromGoing)
     Block(c.how);
     DepositFromTheMainMenu();
     Box(u8"ОШИБКА", std::string(u8"КОМАНДА 32 (ПОДКРЕПЛЕНИЕ)\nНЕ ОТПРАВЛЕНА В ФН:\n") + c.why + "\npending_command");
-    Box(u8"ОШИБКА", u8"НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml"); // the seller's name
+    Box(u8"ОШИБКА", std::string(u8"НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\n") + c.why + "\nkktsettings.xml"); // the seller's name
     WaitForm("kkt_menu_shift.xml");
     for (const char *name : {"/pending_command", "/pending_command.new"})
         EXPECT_NE(access((ProgramsData() + name).c_str(), F_OK), 0) << name << " left";
