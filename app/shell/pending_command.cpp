@@ -33,7 +33,7 @@ uint32_t crc32(const char *data, size_t size)
     for (size_t i = 0; i < size; ++i) {
         crc ^= static_cast<unsigned char>(data[i]);
         for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? crc >> 1 ^ 0xEDB88320u : crc >> 1;
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     }
     return ~crc;
 }
