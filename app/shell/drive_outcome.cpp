@@ -1,7 +1,6 @@
 #include "drive_outcome.h"
 
 #include <assert.h>
-#include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
 
@@ -20,6 +19,7 @@
 #include "kfn_state.h"
 #include "message_box.h"
 #include "osal.h"
+#include "safe_file.h"
 #include "terminal_helpers.h"
 #include "status_line.h"
 #include "str_helpers.h"
@@ -433,13 +433,6 @@ void tellNotDone(vuUI *ui, int code, int result)
     message_box(ui, "ОШИБКА", text, MB_OK | MB_ALERT);
 }
 
-const char *fileErrorText(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG   ? "НЕТ МЕСТА ДЛЯ ФАЙЛА"
-           : error == EACCES || error == EPERM || error == EROFS ? "ЗАПИСЬ ФАЙЛА ЗАПРЕЩЕНА"
-                                                                  : "ОШИБКА ЗАПИСИ ФАЙЛА";
-}
-
 // The record could not be written ahead: the command did not go.
 void tellNotSent(vuUI *ui, int code, int error)
 {
@@ -447,7 +440,7 @@ void tellNotSent(vuUI *ui, int code, int error)
         return;
     char text[256];
     str_format(text, sizeof text, "КОМАНДА %02X (%s)\nНЕ ОТПРАВЛЕНА В ФН:\n%s\npending_command",
-               static_cast<unsigned>(code), operationName(code), fileErrorText(error));
+               static_cast<unsigned>(code), operationName(code), file_error_text(error));
     message_box(ui, "ОШИБКА", text, MB_OK | MB_ALERT);
 }
 
@@ -479,7 +472,7 @@ void tellAndSetAside(vuUI *ui)
     str_format(text, sizeof text,
                "ЗАПИСЬ НЕ ПЕРЕНЕСЕНА:\n%s\npending_command\n\nКОМАНДЫ, МЕНЯЮЩИЕ\nДАННЫЕ ФН, НЕ БУДУТ\n"
                "ОТПРАВЛЕНЫ",
-               fileErrorText(error));
+               file_error_text(error));
     message_box(ui, "ОШИБКА", text, MB_OK | MB_ALERT);
     // Read again at the next try: it may have moved, its folder unflushed.
     record = Record();

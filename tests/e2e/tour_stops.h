@@ -142,7 +142,8 @@ const TourStop kTourStops[] = {
      "drive shift closed\ndrive last-document 12\nfile data/pending_command code 31\n"
      "file data/pending_command key -\nfile data/pending_command amount -\n"
      "file data/pending_command before 1 00 0800 00 1 0000000A 0001\nfile data/pending_command deposits -\n"
-     "file data/pending_command withdrawals -\nfile data/pending_command drawer -\n"},
+     "file data/pending_command withdrawals -\nfile data/pending_command drawer -\n"
+     "file data/pending_command sum 4B2F3FE0\n"},
     // An earlier run's record of a command that does not read whole.
     {"damaged-record box", "", "title:ВНИМАНИЕ", "drive shift open\nfile data/pending_command code 3\n"},
     // A folder in the way of the deposit's record: the deposit does not go.

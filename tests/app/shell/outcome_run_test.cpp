@@ -2,7 +2,8 @@
 // stand-in and a real ./data folder: its record is on disk, whole and
 // naming the command, when the command is sent; it is gone once the outcome
 // is known (a reply, the drive's word) and stays while the drive cannot be
-// asked; a record that cannot be saved keeps the command from being sent.
+// asked; a record that cannot be saved, or whose folder cannot be flushed,
+// keeps the command from being sent.
 #include "ShellFixture.h"
 
 #include <errno.h>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <thread>
 
+#include "FileCallSpy.h"
 #include "ServiceResult.h"
 #include "TMCodes.h"
 #include "TMCommand.h"
@@ -78,6 +80,8 @@ protected:
         JudgedExchange x;
         x.send = [&]() -> ExchangeResult {
             sent = true;
+            if (spy)
+                spy->Mark("send");
             atSendFile = pending_load(atSend);
             const int r = kfn_exchange_locked(cmd, 5000);
             if (r == 0)
@@ -102,6 +106,7 @@ protected:
     }
 
     char oldCwd[4096] = "";
+    FileCallSpy *spy = nullptr; // told of the send when set
     bool sent = false;
     std::vector<int> failed; // what the exchange's failed was told
     PendingCommand atSend;
@@ -159,10 +164,33 @@ TEST_F(OutcomeRunTest, TheNextCommandEndsATellingLeftOpen)
     EXPECT_FALSE(Exists(kRecord));
 }
 
-// Something in the record's way after the program started: the counters
-// are read, nothing is sent, and the cashier is told in one box.
+// The record reaches the disk before the command goes: written, flushed,
+// renamed into place, and its folder flushed, all before the send.
+TEST_F(OutcomeRunTest, TheRecordAndItsFolderAreFlushedBeforeTheSend)
+{
+    Scenario(OpenShift());
+    FileCallSpy calls;
+    spy = &calls;
+    const std::string data = SpyPath("data"), record = data + "/pending_command";
+    const RunResult run = Deposit(nullptr);
+    spy = nullptr;
+    ExpectSavedBeforeSending();
+    EXPECT_EQ(run.end, RUN_REPLIED);
+    std::vector<std::string> seen = calls.Calls(data);
+    const auto send = std::find(seen.begin(), seen.end(), "mark send");
+    ASSERT_NE(send, seen.end());
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), send + 1),
+              (std::vector<std::string>{"fsync " + record + ".new", "rename " + record + ".new " + record,
+                                        "fsync-folder " + data, "mark send"}));
+}
+
+// Something in the record's way after the program started, or a folder that
+// cannot be flushed: the counters are read, nothing is sent, no record is
+// left, and the cashier is told in one box.
 TEST_F(OutcomeRunTest, ARecordThatCannotBeSavedSendsNothing)
 {
+    FileCallSpy calls;
+    const std::string data = SpyPath("data");
     const std::string box = u8"ОШИБКА|КОМАНДА 32 (ПОДКРЕПЛЕНИЕ)\nНЕ ОТПРАВЛЕНА В ФН:\nОШИБКА ЗАПИСИ ФАЙЛА\npending_command";
     const struct {
         const char *what;
@@ -173,6 +201,8 @@ TEST_F(OutcomeRunTest, ARecordThatCannotBeSavedSendsNothing)
         {"a folder at its name, no screen", [] { ASSERT_EQ(mkdir(kRecord, 0755), 0); }, false},
         {"no data folder, a screen", [] { ASSERT_EQ(rmdir("data"), 0); }, true},
         {"no data folder, no screen", [] { ASSERT_EQ(rmdir("data"), 0); }, false},
+        {"the folder not flushed, a screen", [&] { calls.FailFolder(data, EIO); }, true},
+        {"the folder not flushed, no screen", [&] { calls.FailFolder(data, EIO); }, false},
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +226,10 @@ TEST_F(OutcomeRunTest, ARecordThatCannotBeSavedSendsNothing)
         for (size_t i = boxes; i < trace.size(); ++i)
             shown.push_back(trace[i].Get("title") + "|" + trace[i].Get("text"));
         EXPECT_EQ(shown, c.withUi ? std::vector<std::string>{box} : std::vector<std::string>{});
+        struct stat st;
+        EXPECT_FALSE(lstat(kRecord, &st) == 0 && S_ISREG(st.st_mode)) << "a record is left";
+        EXPECT_FALSE(Exists("data/pending_command.new"));
+        calls.FailFolder("", 0);
         ASSERT_EQ(system("rm -rf data && mkdir data"), 0);
     }
 }
