@@ -89,6 +89,12 @@ bool PacketIdPool::Done(uint8_t id, uint8_t code)
     return true;
 }
 
+bool PacketIdPool::Answered(const uint8_t *reply, uint32_t len)
+{
+    uint8_t id = 0, code = 0;
+    return ReplyNames(reply, len, &id, &code) && Done(id, code);
+}
+
 void PacketIdPool::Release(uint8_t id)
 {
     if (id < First || id >= First + Count)
@@ -142,6 +148,20 @@ bool FrameNames(const uint8_t *frame, uint32_t len, uint8_t *id, uint8_t *code)
         return false;
     if (id)
         *id = named;
+    if (code)
+        *code = uint8_t(hi << 4 | lo);
+    return true;
+}
+
+bool ReplyNames(const uint8_t *reply, uint32_t len, uint8_t *id, uint8_t *code)
+{
+    if (!reply || len < 5 || reply[0] != kStx || reply[4] != kFs)
+        return false;
+    const int hi = UpperHex(reply[2]), lo = UpperHex(reply[3]);
+    if (hi < 0 || lo < 0)
+        return false;
+    if (id)
+        *id = reply[1];
     if (code)
         *code = uint8_t(hi << 4 | lo);
     return true;

@@ -1,6 +1,6 @@
 // The pool of packet identifiers the program's commands and the host relay
-// share, and the header reading that names a frame's request whatever its
-// check sum.
+// share, and the header readings that name a request's identifier and the
+// request a reply answers, whatever their check sums.
 #include "PacketIds.h"
 #include "TMCommand.h"
 
@@ -87,6 +87,49 @@ TEST(FrameNames, ReadsTheHeaderWhateverTheCheckSum)
         }
     }
     EXPECT_FALSE(FrameNames(nullptr, 10, nullptr, nullptr));
+}
+
+// A reply answers the request its first five bytes name, however it goes
+// on; without a reply's header there it answers none, even where the
+// reading of a request's field 0 would find an identifier. The pool frees
+// exactly that request as the queue takes the reply.
+TEST(ReplyNames, OnlyAReplysHeaderNamesItsRequest)
+{
+    auto frame = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    TMCommand request;
+    ASSERT_GT(request.Begin(0x45), 0);
+    ASSERT_GT(request.End(), 0);
+    const struct {
+        const char *what;
+        Bytes bytes;
+        int id, code; // -1: names nothing
+    } cases[] = {
+        {"a reply", frame("\x02\x41" "4C\x1C" "00\x1C\x03" "0000"), 0x41, 0x4C},
+        {"its header alone", frame("\x02\x41" "4C\x1C"), 0x41, 0x4C},
+        {"its header and ETX", frame("\x02\x41" "4C\x1C\x03"), 0x41, 0x4C},
+        {"an identifier outside the pool", frame("\x02\x10" "45\x1C\x03" "0000"), 0x10, 0x45},
+        {"four bytes", frame("\x02\x41" "4C"), -1, -1},
+        {"one byte", frame("\x02"), -1, -1},
+        {"the separator a byte late", frame("\x02X\x41" "4C\x1C\x03" "0000"), -1, -1},
+        {"a request's header", Bytes(request.FrameData(), request.FrameData() + request.FrameSize()), -1, -1},
+        {"a lower-case code", frame("\x02\x41" "4c\x1C\x03" "0000"), -1, -1},
+        {"no STX", frame("\x15\x41" "45\x1C\x03" "0000"), -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t id = 0, code = 0;
+        EXPECT_EQ(ReplyNames(c.bytes.data(), uint32_t(c.bytes.size()), &id, &code), c.id >= 0);
+        if (c.id >= 0) {
+            EXPECT_EQ(id, c.id);
+            EXPECT_EQ(code, c.code);
+        }
+        PacketIdPool pool;
+        pool.Sent(0x41, 0x4C, 0);
+        pool.Sent(0x10, 0x45, 0);
+        EXPECT_EQ(pool.Answered(c.bytes.data(), uint32_t(c.bytes.size())), c.id == 0x41);
+        EXPECT_EQ(pool.InFlight(0x41), c.id != 0x41);
+    }
+    EXPECT_FALSE(ReplyNames(nullptr, 10, nullptr, nullptr));
 }
 
 } // namespace
