@@ -10,7 +10,7 @@
 // its identifier up only when none other is free.
 //
 // The service queue keeps the process's pool up to date by itself: every
-// request frame it sends is in flight, every answer it takes or flushes
+// request frame it sends is in flight (Requested), every answer it takes or flushes
 // away frees the identifier of the request it names (Answered), and every
 // request it flushes back frees its own. Callers only choose:
 // TMCommand::Begin takes the next identifier not in flight, and the relay
@@ -45,6 +45,9 @@ public:
     int Take(uint8_t code, uint32_t now);
     // A request of code went under id: in flight from now.
     void Sent(uint8_t id, uint8_t code, uint32_t now);
+    // A request frame of len bytes went: the identifier and code it names
+    // (FrameNames) are in flight from now. False when it names none.
+    bool Requested(const uint8_t *frame, uint32_t len, uint32_t now);
     // The answer to id's request of code came, or the request was taken
     // back unseen: id is free. False when no such request was in flight.
     bool Done(uint8_t id, uint8_t code);
@@ -80,10 +83,13 @@ private:
 PacketIdPool &PacketIds();
 
 // The packet identifier and command code a request frame names in its
-// field 0 (the text between STX and the first FS), whatever its check sum:
-// false when the frame is too broken to name them (no STX, no FS, a field
-// 0 shorter than three characters, a code that is no upper-case hex pair,
-// an identifier outside 0x20-0x7F).
+// field 0 (the text between STX and the first FS), whatever its check sum,
+// where every request has them: the current transfer password, the
+// identifier, the code as an upper-case hex pair, then FS. False when the
+// frame does not name them there (no STX, a field 0 of another length, a
+// code that is no upper-case hex pair, an identifier outside 0x20-0x7F):
+// such a frame, whoever sent it, holds no identifier, nor takes one from
+// another request in flight.
 bool FrameNames(const uint8_t *frame, uint32_t len, uint8_t *id, uint8_t *code);
 
 // The request a reply answers: the packet identifier and command code its

@@ -43,15 +43,15 @@ bool Reattach()
 }
 
 // Keeps the pool of packet identifiers up to date with a registrar frame
-// that leaves or arrives: a request sent is in flight; an answer taken, or
-// flushed away, frees the identifier of the request it names (ReplyNames),
-// and a request flushed back before the service took it frees its own (it
-// will never be answered).
+// that leaves or arrives: a request sent is in flight (the identifier it
+// names, FrameNames); an answer taken, or flushed away, frees the
+// identifier of the request it names (ReplyNames), and a request flushed
+// back before the service took it frees its own (it will never be
+// answered).
 void RequestSent(const uint8_t *text, size_t len)
 {
-    uint8_t id = 0, code = 0;
-    if (len > 1 && text[0] == SERVICE_KIND_FRAME && FrameNames(text + 1, uint32_t(len - 1), &id, &code))
-        PacketIds().Sent(id, code, OsGetTickCount());
+    if (len > 1 && text[0] == SERVICE_KIND_FRAME)
+        PacketIds().Requested(text + 1, uint32_t(len - 1), OsGetTickCount());
 }
 
 void ReplyTaken(const uint8_t *text, size_t len)

@@ -33,6 +33,9 @@ struct Sink : RelayEffects {
         if (n == 0 || n > kRelayBufferSize)
             abort();
         touch(d, n);
+        // Sent as the service queue sends it: the identifier the frame
+        // names is in flight.
+        pool.Requested(d, n, now_ms());
         return 0;
     }
     void execute_1d() override {}

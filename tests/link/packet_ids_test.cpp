@@ -53,7 +53,7 @@ TEST(PacketIdPool, AnIdentifierStaysTakenUntilItsOwnAnswerOrHoldMs)
     EXPECT_EQ(pool.Busy(), 0u);
 }
 
-TEST(FrameNames, ReadsTheHeaderWhateverTheCheckSum)
+TEST(FrameNames, ReadsARequestsHeaderWhateverTheCheckSum)
 {
     TMCommand request;
     ASSERT_GT(request.Begin(0x45), 0);
@@ -69,12 +69,14 @@ TEST(FrameNames, ReadsTheHeaderWhateverTheCheckSum)
     } cases[] = {
         {"a request", sent, request.PacketId(), 0x45},
         {"a request with a wrong check sum", bad, request.PacketId(), 0x45},
-        {"a reply", frame("\x02\x41" "4C\x1C" "00\x1C\x03" "0000"), 0x41, 0x4C},
-        {"a reply cut after its header", frame("\x02\x41" "4C\x1C"), 0x41, 0x4C},
-        {"no FS", frame("\x02\x41" "4C\x03" "0000"), -1, -1},
-        {"a lower-case code", frame("\x02\x41" "4c\x1C\x03" "0000"), -1, -1},
-        {"an identifier out of range", frame("\x02\x19" "45\x1C\x03" "0000"), -1, -1},
-        {"no STX", frame("\x15\x41" "45\x1C\x03" "0000"), -1, -1},
+        {"a request cut after its header", frame("\x02KVMZ\x41" "4C\x1C"), 0x41, 0x4C},
+        {"a reply: no password", frame("\x02\x41" "4C\x1C" "00\x1C\x03" "0000"), -1, -1},
+        {"a field 0 longer than a request's", frame("\x02KVMZ\x20" "45\x41" "4C\x1C\x03" "0000"), -1, -1},
+        {"a field 0 shorter than a request's", frame("\x02KVM\x41" "4C\x1C\x03" "0000"), -1, -1},
+        {"no FS", frame("\x02KVMZ\x41" "4C\x03" "0000"), -1, -1},
+        {"a lower-case code", frame("\x02KVMZ\x41" "4c\x1C\x03" "0000"), -1, -1},
+        {"an identifier out of range", frame("\x02KVMZ\x19" "45\x1C\x03" "0000"), -1, -1},
+        {"no STX", frame("\x15KVMZ\x41" "45\x1C\x03" "0000"), -1, -1},
         {"a field 0 too short", frame("\x02" "4\x1C\x03" "0000"), -1, -1},
     };
     for (const auto &c : cases) {

@@ -77,6 +77,9 @@ struct Recorder : RelayEffects {
     {
         acts.push_back("frame " + describe(d, n));
         sent.emplace_back(d, d + n);
+        // As the service queue sends it: the identifier it names is in
+        // flight.
+        pool->Requested(d, n, clock);
         return 0;
     }
     void execute_1d() override { acts.push_back("1D awaited"); }
@@ -780,6 +783,29 @@ TEST_F(HostRelayClients, TheQueueAndTheRelayAgreeOnWhichRequestAReplyAnswers)
         EXPECT_EQ(fx.ids().InFlight(id), c.frame_awaited) << "the queue holds its identifier";
         EXPECT_EQ(st.shorts_count, c.short_awaited ? 1u : 0u) << "the short command awaits its status";
     }
+}
+
+// A host frame whose field 0 is longer than a request's goes under an
+// identifier of the relay's like any other; the queue reads no identifier
+// in it, so the one a request of another code awaits its answer under stays
+// that request's: its answer, not the answer the odd frame's field 0 names,
+// ends the wait on both sides.
+TEST_F(HostRelayClients, AnOddFieldZeroTakesNoIdentifierFromARequestInFlight)
+{
+    feed(request_id(0x45, 0x41));
+    ASSERT_EQ(fx.sent.size(), 1u);
+    const uint8_t id = fx.sent[0][5];
+    Bytes odd = bytes(std::string("\x02KVMZ\x42" "03") + char(id) + "03\x1C\x03" "0000");
+    relay_rebuild_sum(odd.data(), uint32_t(odd.size()));
+    feed(odd);
+    ASSERT_EQ(fx.sent.size(), 2u);
+    take(reply(id, 0x03, {"00", "0000", "0000"}));
+    EXPECT_TRUE(fx.to_host.empty());
+    EXPECT_TRUE(st.frames[id - kRelayIdFirst].used);
+    EXPECT_TRUE(fx.ids().InFlight(id)) << "still the 0x45's";
+    take(ok(id));
+    EXPECT_EQ(fx.to_host, std::vector<Bytes>{ok(0x41)});
+    EXPECT_FALSE(fx.ids().InFlight(id));
 }
 
 // The queue frees a reply's identifier as it takes it; the relay, which
