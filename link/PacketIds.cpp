@@ -122,6 +122,15 @@ bool PacketIdPool::InFlight(uint8_t id)
     return entries_[id - First].inFlight != 0;
 }
 
+bool PacketIdPool::InFlight(uint8_t id, uint8_t code)
+{
+    if (id < First || id >= First + Count)
+        return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    const Entry &e = entries_[id - First];
+    return e.inFlight != 0 && e.code == code;
+}
+
 uint32_t PacketIdPool::Busy()
 {
     std::lock_guard<std::mutex> guard(lock_);

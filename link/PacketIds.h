@@ -58,6 +58,8 @@ public:
     // id's request will not be answered (its send failed): id is free.
     void Release(uint8_t id);
     bool InFlight(uint8_t id);
+    // Whether id's request of code is in flight.
+    bool InFlight(uint8_t id, uint8_t code);
     // How many are in flight.
     uint32_t Busy();
     // Forgets every request (tests).

@@ -110,11 +110,20 @@ bool short_room(RelayState &s, RelayEffects &fx)
 }
 
 // The queue was emptied (raw print, the awaited 0x1D): the short commands
-// waiting there and the status bytes answering them went with it. The
-// frames' identifiers the queue frees itself, as it takes their answers.
-void queue_emptied(RelayState &s)
+// waiting there and the status bytes answering them went with it, and so
+// did the answers to frames that waited there. The queue freed the
+// identifiers those answers name as it threw them away: a frame whose
+// request is no longer in flight will not be answered, and is awaited no
+// more, so that its identifier, given to another request, takes no answer
+// of that one's to this client.
+void queue_emptied(RelayState &s, RelayEffects &fx)
 {
     s.shorts_count = 0;
+    for (uint32_t i = 0; i < kRelayIdCount; ++i) {
+        RelayRequest &r = s.frames[i];
+        if (r.used && !fx.ids().InFlight(uint8_t(kRelayIdFirst + i), r.code))
+            r.used = 0;
+    }
 }
 
 // Sends bytes to the host and counts them once they went.
@@ -266,7 +275,7 @@ bool take_frame(RelayState &s, RelayEffects &fx, uint32_t len)
     logf(fx, "Норм. команда: %02X", code);
     if (code == 0x70 && (fx.work_modes() & 0x10)) {
         fx.execute_1d();
-        queue_emptied(s);
+        queue_emptied(s, fx);
     }
     if (code == 0x4F) {
         TMCommand cmd;
@@ -322,7 +331,7 @@ bool take_raw(RelayState &s, RelayEffects &fx)
     if (found) {
         if (j > 0) {
             int r = fx.print_raw(s.host_buffer, j);
-            queue_emptied(s);
+            queue_emptied(s, fx);
             if (s.held_reply_len) {
                 int32_t state = 0, error = 0;
                 fx.last_status(&state, &error);
@@ -342,7 +351,7 @@ bool take_raw(RelayState &s, RelayEffects &fx)
     if (s.host_count == kRelayBufferSize) {
         uint32_t n = s.host_buffer[kRelayBufferSize - 1] == kEsc ? kRelayBufferSize - 1 : kRelayBufferSize;
         int r = fx.print_raw(s.host_buffer, n);
-        queue_emptied(s);
+        queue_emptied(s, fx);
         if (r)
             logf(fx, "Ошибка печати: %i", r);
         drop_front(s, n);

@@ -824,6 +824,26 @@ TEST_F(HostRelayClients, AReplyPassedOnLeavesItsIdentifierToTheQueue)
     EXPECT_TRUE(fx.ids().InFlight(id));
 }
 
+// The queue emptied under the relay (the 0x1D it awaits before a print)
+// threw a frame's answer away, freeing its identifier: the relay awaits
+// that frame no more, so the answer to a later request of the program's
+// under the same identifier and code reaches no client.
+TEST_F(HostRelayClients, AFrameWhoseAnswerTheQueueThrewAwayIsAwaitedNoMore)
+{
+    feed(request_id(0x45, 0x41));
+    ASSERT_EQ(fx.sent.size(), 1u);
+    const uint8_t id = fx.sent[0][5];
+    const Bytes answer = ok(id);
+    ASSERT_TRUE(fx.ids().Answered(answer.data(), uint32_t(answer.size()))) << "thrown away with the queue";
+    fx.modes = 0x10;
+    feed(request_id(0x70, 0x42));
+    ASSERT_NE(std::find(fx.acts.begin(), fx.acts.end(), "1D awaited"), fx.acts.end());
+    fx.ids().Sent(id, 0x45, fx.clock); // the program's own request under it
+    const std::vector<Bytes> toHost = fx.to_host;
+    take(answer);
+    EXPECT_EQ(fx.to_host, toHost) << "the program's answer went to the client";
+}
+
 // A client whose input ended is kept while a request of its own waits to
 // go or awaits its answer, for kRelayInFlightMs at most; a gone client's
 // requests keep nobody.
