@@ -1,6 +1,8 @@
 // The pool of packet identifiers shared by every request at the controller.
 #include "PacketIds.h"
 
+#include "TMCommand.h"
+
 #include <string.h>
 
 namespace {
@@ -89,6 +91,21 @@ bool PacketIdPool::Done(uint8_t id, uint8_t code)
     return true;
 }
 
+bool PacketIdPool::Requested(const uint8_t *frame, uint32_t len, uint32_t now)
+{
+    uint8_t id = 0, code = 0;
+    if (!FrameNames(frame, len, &id, &code))
+        return false;
+    Sent(id, code, now);
+    return true;
+}
+
+bool PacketIdPool::Answered(const uint8_t *reply, uint32_t len)
+{
+    uint8_t id = 0, code = 0;
+    return ReplyNames(reply, len, &id, &code) && Done(id, code);
+}
+
 void PacketIdPool::Release(uint8_t id)
 {
     if (id < First || id >= First + Count)
@@ -103,6 +120,15 @@ bool PacketIdPool::InFlight(uint8_t id)
         return false;
     std::lock_guard<std::mutex> guard(lock_);
     return entries_[id - First].inFlight != 0;
+}
+
+bool PacketIdPool::InFlight(uint8_t id, uint8_t code)
+{
+    if (id < First || id >= First + Count)
+        return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    const Entry &e = entries_[id - First];
+    return e.inFlight != 0 && e.code == code;
 }
 
 uint32_t PacketIdPool::Busy()
@@ -129,19 +155,33 @@ PacketIdPool &PacketIds()
 
 bool FrameNames(const uint8_t *frame, uint32_t len, uint8_t *id, uint8_t *code)
 {
-    if (!frame || len < 5 || frame[0] != kStx)
+    const char *password = CurrentTransferPassword();
+    const uint32_t fs = 1 + uint32_t(strlen(password ? password : "")) + 3;
+    if (!frame || len <= fs || frame[0] != kStx || frame[fs] != kFs)
         return false;
-    uint32_t fs = 1;
-    while (fs < len && frame[fs] != kFs)
-        ++fs;
-    if (fs >= len || fs < 4)
-        return false;
+    for (uint32_t i = 1; i < fs; ++i)
+        if (frame[i] == kFs)
+            return false;
     const int hi = UpperHex(frame[fs - 2]), lo = UpperHex(frame[fs - 1]);
     const uint8_t named = frame[fs - 3];
     if (hi < 0 || lo < 0 || named < PacketIdPool::First || named >= PacketIdPool::First + PacketIdPool::Count)
         return false;
     if (id)
         *id = named;
+    if (code)
+        *code = uint8_t(hi << 4 | lo);
+    return true;
+}
+
+bool ReplyNames(const uint8_t *reply, uint32_t len, uint8_t *id, uint8_t *code)
+{
+    if (!reply || len < 5 || reply[0] != kStx || reply[4] != kFs)
+        return false;
+    const int hi = UpperHex(reply[2]), lo = UpperHex(reply[3]);
+    if (hi < 0 || lo < 0)
+        return false;
+    if (id)
+        *id = reply[1];
     if (code)
         *code = uint8_t(hi << 4 | lo);
     return true;

@@ -43,17 +43,24 @@ bool Reattach()
 }
 
 // Keeps the pool of packet identifiers up to date with a registrar frame
-// that leaves or arrives: a request sent is in flight; an answer taken, or
-// flushed away, frees its request's identifier, and so does a request
-// flushed back before the service took it (it will never be answered).
+// that leaves or arrives: a request sent is in flight (the identifier it
+// names, FrameNames); an answer taken, or flushed away, frees the
+// identifier of the request it names (ReplyNames), and a request flushed
+// back before the service took it frees its own (it will never be
+// answered).
 void RequestSent(const uint8_t *text, size_t len)
 {
-    uint8_t id = 0, code = 0;
-    if (len > 1 && text[0] == SERVICE_KIND_FRAME && FrameNames(text + 1, uint32_t(len - 1), &id, &code))
-        PacketIds().Sent(id, code, OsGetTickCount());
+    if (len > 1 && text[0] == SERVICE_KIND_FRAME)
+        PacketIds().Requested(text + 1, uint32_t(len - 1), OsGetTickCount());
 }
 
-void RequestDone(const uint8_t *text, size_t len)
+void ReplyTaken(const uint8_t *text, size_t len)
+{
+    if (len > 1 && text[0] == SERVICE_KIND_FRAME)
+        PacketIds().Answered(text + 1, uint32_t(len - 1));
+}
+
+void RequestTakenBack(const uint8_t *text, size_t len)
 {
     uint8_t id = 0, code = 0;
     if (len > 1 && text[0] == SERVICE_KIND_FRAME && FrameNames(text + 1, uint32_t(len - 1), &id, &code))
@@ -137,7 +144,7 @@ int ReceiveText(long type, void *text, size_t max)
             if (n)
                 std::memcpy(text, msg.text, static_cast<size_t>(n));
             if (type == SERVICE_MSG_REPLY)
-                RequestDone(msg.text, static_cast<size_t>(n));
+                ReplyTaken(msg.text, static_cast<size_t>(n));
             return static_cast<int>(n);
         }
         if (errno == EINTR)
@@ -347,8 +354,10 @@ int ServiceFlush()
         const ssize_t n =
             msgrcv(QueueId(), &msg, sizeof msg.text, SERVICE_MSG_LOG, IPC_NOWAIT | MSG_NOERROR | MSG_EXCEPT);
         if (n >= 0) {
-            if (msg.type == SERVICE_MSG_REPLY || msg.type == SERVICE_MSG_REQUEST)
-                RequestDone(msg.text, static_cast<size_t>(n));
+            if (msg.type == SERVICE_MSG_REPLY)
+                ReplyTaken(msg.text, static_cast<size_t>(n));
+            else if (msg.type == SERVICE_MSG_REQUEST)
+                RequestTakenBack(msg.text, static_cast<size_t>(n));
             continue;
         }
         if (errno == EINTR)

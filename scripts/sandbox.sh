@@ -9,9 +9,12 @@
 #   scripts/sandbox.sh [--headless] [--seconds N] [--scenario FILE] [--mode N]
 #                      [--size WxH] [--dir DIR] [--build DIR] [--keys FILE]
 #
-# --headless   no window: a screenshot (PNG, by fbshot) of every screen the
-#              trace announces goes to DIR/shots/, and the run ends after
-#              --seconds (default 15) or when cashdesk ends
+# --headless   no window: the trace is looked at about ten times a second,
+#              and whenever it announces new screens a screenshot (PNG, by
+#              fbshot) of the screen then goes to DIR/shots/ (screens that
+#              follow one another faster share one), and one at the end;
+#              the run ends after --seconds (default 15) or when cashdesk
+#              ends
 # --scenario   the stand-in's scenario (default: a registered fiscal drive,
 #              tools/kktsim/scenarios/registered.scn)
 # --mode       cashdesk's start mode (default 0)
@@ -38,8 +41,8 @@
 # --bt-partial the same with the variant lacking an entry point (Bluetooth
 #              stays off)
 # --keys FILE  plays a key script (tools/keyplay/README.md) once the program
-#              runs, headless: its "shot" pictures and one of every screen go
-#              to DIR/shots/; the run ends with the script (no --seconds
+#              runs, headless: its "shot" pictures and those --headless takes
+#              go to DIR/shots/; the run ends with the script (no --seconds
 #              limit) and fails when the script does
 #
 # The settings get an Ethernet connection ("lan", ETH1 on 127.0.0.1) and
@@ -267,8 +270,9 @@ if [ "$headless" = 0 ]; then
   exit 0
 fi
 
-# Headless: a screenshot whenever the trace announces a screen drawn (its
-# "screen" lines), until the end.
+# Headless: a screenshot whenever the trace has announced screens drawn (its
+# "screen" lines) since the last look, until the end: one for all that came
+# between two looks.
 mkdir -p "$dir/shots"
 shot=0
 seen=0

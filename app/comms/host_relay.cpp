@@ -110,11 +110,20 @@ bool short_room(RelayState &s, RelayEffects &fx)
 }
 
 // The queue was emptied (raw print, the awaited 0x1D): the short commands
-// waiting there and the status bytes answering them went with it. The
-// frames' identifiers the queue frees itself, as it takes their answers.
-void queue_emptied(RelayState &s)
+// waiting there and the status bytes answering them went with it, and so
+// did the answers to frames that waited there. The queue freed the
+// identifiers those answers name as it threw them away: a frame whose
+// request is no longer in flight will not be answered, and is awaited no
+// more, so that its identifier, given to another request, takes no answer
+// of that one's to this client.
+void queue_emptied(RelayState &s, RelayEffects &fx)
 {
     s.shorts_count = 0;
+    for (uint32_t i = 0; i < kRelayIdCount; ++i) {
+        RelayRequest &r = s.frames[i];
+        if (r.used && !fx.ids().InFlight(uint8_t(kRelayIdFirst + i), r.code))
+            r.used = 0;
+    }
 }
 
 // Sends bytes to the host and counts them once they went.
@@ -146,38 +155,43 @@ void send_own_1d(RelayState &s, RelayEffects &fx)
         fx.send_frame(frame, len);
 }
 
-// Takes the request a reply of n bytes answers off its list. Its client,
-// or kRelayOwnClient; *found false when it answers no request the relay
-// knows. A frame's answer gets the client's identifier (and, for the
-// stand-in 0x70, the code it asked for) back.
-uint32_t answered_client(RelayState &s, uint8_t *reply, uint32_t n, int code, bool *found)
+// Takes the frame a reply of n bytes answers off its list: the one under
+// id, of code, that the reply names (ReplyNames). Its client, or
+// kRelayOwnClient; *found false when the relay awaits no such frame. Its
+// answer gets the client's identifier (and, for the stand-in 0x70, the
+// code it asked for) back.
+uint32_t answered_frame(RelayState &s, uint8_t *reply, uint32_t n, uint8_t id, uint8_t code, bool *found)
 {
     *found = false;
-    if (n > 7) {
-        if (code < 0 || reply[1] < kRelayIdFirst || reply[1] >= kRelayIdFirst + kRelayIdCount)
-            return 0;
-        RelayRequest &r = s.frames[reply[1] - kRelayIdFirst];
-        // The last frame answered may be answered again (the host's NAK
-        // asks for it); its identifier is not given anew meanwhile.
-        const bool again = !r.used && reply[1] == s.last_answered && r.client != kRelayOwnClient;
-        if ((!r.used && !again) || r.code != code)
-            return 0;
-        r.used = 0;
-        s.last_answered = reply[1];
-        *found = true;
-        if (r.client == s.client) {
-            if (r.host_code != r.code) {
-                char hex[2];
-                BytesToHex(&r.host_code, 1, hex);
-                rewrite_byte(reply, n, 2, uint8_t(hex[0]));
-                rewrite_byte(reply, n, 3, uint8_t(hex[1]));
-            }
-            rewrite_byte(reply, n, 1, r.host_id);
+    if (id < kRelayIdFirst || id >= kRelayIdFirst + kRelayIdCount)
+        return 0;
+    RelayRequest &r = s.frames[id - kRelayIdFirst];
+    // The last frame answered may be answered again (the host's NAK asks
+    // for it); its identifier is not given anew meanwhile.
+    const bool again = !r.used && id == s.last_answered && r.client != kRelayOwnClient;
+    if ((!r.used && !again) || r.code != code)
+        return 0;
+    r.used = 0;
+    s.last_answered = id;
+    *found = true;
+    if (r.client == s.client) {
+        if (r.host_code != r.code) {
+            char hex[2];
+            BytesToHex(&r.host_code, 1, hex);
+            rewrite_byte(reply, n, 2, uint8_t(hex[0]));
+            rewrite_byte(reply, n, 3, uint8_t(hex[1]));
         }
-        return r.client;
+        rewrite_byte(reply, n, 1, r.host_id);
     }
-    // A status byte answers the oldest short command: the controller
-    // answers them in turn.
+    return r.client;
+}
+
+// Takes the oldest short command off its list: a status byte answers it,
+// as the controller answers them in turn. Its client; *found false when
+// none awaits one.
+uint32_t answered_short(RelayState &s, bool *found)
+{
+    *found = false;
     for (uint32_t i = 0; i < s.shorts_count; ++i) {
         if (s.shorts[i].mark)
             continue;
@@ -261,7 +275,7 @@ bool take_frame(RelayState &s, RelayEffects &fx, uint32_t len)
     logf(fx, "Норм. команда: %02X", code);
     if (code == 0x70 && (fx.work_modes() & 0x10)) {
         fx.execute_1d();
-        queue_emptied(s);
+        queue_emptied(s, fx);
     }
     if (code == 0x4F) {
         TMCommand cmd;
@@ -317,7 +331,7 @@ bool take_raw(RelayState &s, RelayEffects &fx)
     if (found) {
         if (j > 0) {
             int r = fx.print_raw(s.host_buffer, j);
-            queue_emptied(s);
+            queue_emptied(s, fx);
             if (s.held_reply_len) {
                 int32_t state = 0, error = 0;
                 fx.last_status(&state, &error);
@@ -337,7 +351,7 @@ bool take_raw(RelayState &s, RelayEffects &fx)
     if (s.host_count == kRelayBufferSize) {
         uint32_t n = s.host_buffer[kRelayBufferSize - 1] == kEsc ? kRelayBufferSize - 1 : kRelayBufferSize;
         int r = fx.print_raw(s.host_buffer, n);
-        queue_emptied(s);
+        queue_emptied(s, fx);
         if (r)
             logf(fx, "Ошибка печати: %i", r);
         drop_front(s, n);
@@ -408,31 +422,32 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
 {
     if (!reply || n == 0)
         return;
-    int code = -1;
     bool whole = false; // its check sum holds
     if (n > 7) {
-        code = frame_command_code(reply, n);
-        whole = code >= 0;
+        const int sound = frame_command_code(reply, n);
+        whole = sound >= 0;
         // The controller took the work modes whoever asked for them.
-        if (code == 0x4C) {
+        if (sound == 0x4C) {
             TMCommand cmd;
             if (cmd.Accept(reply, n) >= 1 && cmd.ErrorCode() == 0)
                 fx.set_work_modes(s.pending_work_modes);
         }
-        // A damaged reply still names its request by its header. Its
-        // identifier was freed by the queue that took it (ServiceReceive):
-        // freeing it here again could free a request sent since under it.
-        uint8_t id = 0, named = 0;
-        if (FrameNames(reply, n, &id, &named) && id == reply[1]) {
-            code = named;
-        } else if (!whole) {
-            code = -1;
-        }
     }
+    // The request it answers is the one the queue freed as it took it, by
+    // the same rule (ReplyNames), whatever its check sum and length: freeing
+    // it here again could free a request sent since under it. A single byte
+    // is a short command's status; anything else that names no request is
+    // too broken to say whose it is, and goes to the one who is there.
+    uint8_t id = 0, named = 0;
+    const bool names = ReplyNames(reply, n, &id, &named);
+    const int code = names ? named : -1;
     bool found = false;
-    const uint32_t client = answered_client(s, reply, n, code, &found);
-    // A frame too broken to say whose it is goes to the one who is there.
-    const bool nameless = n > 7 && code < 0;
+    uint32_t client = 0;
+    if (names)
+        client = answered_frame(s, reply, n, id, named, &found);
+    else if (n == 1)
+        client = answered_short(s, &found);
+    const bool nameless = !names && n > 1;
     if (!nameless && (!found || client != s.client))
         return;
     if (code == 0x70 && whole) {
@@ -443,7 +458,7 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
     int r = to_host(s, fx, reply, n);
     if (r)
         logf(fx, "Сбой %i ответа на команду %02X [%uбайт]", r, code < 0 ? reply[0] : unsigned(code), n);
-    else if (n < 8)
+    else if (n == 1)
         logf(fx, "Ответ на кор. команду %02X", reply[0]);
     else
         logf(fx, "Ответ на команду %02X [%uбайт]", code < 0 ? reply[0] : unsigned(code), n);

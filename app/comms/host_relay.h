@@ -50,7 +50,7 @@ struct RelayRequest {
 };
 
 // A short command at the controller (its answer is one status byte, which
-// names nothing), or a mark the relay put behind a gone client's short
+// names nothing; nothing longer answers one), or a mark the relay put behind a gone client's short
 // commands: the controller answers in turn, so once the mark's answer is
 // in, those before it that are still unanswered will never be.
 struct RelayShort {
@@ -145,15 +145,17 @@ void relay_rebuild_sum(uint8_t *frame, uint32_t len);
 
 // One controller reply of n bytes (n > 0) on its way to the host: takes
 // the host's work modes on a good 0x4C, finds the request it answers (a
-// frame by the identifier and code its header names, whatever its check
-// sum; the last frame answered again; a status byte by the order of the
+// frame by the identifier and code its header names, ReplyNames, the rule
+// the queue freed that identifier by, whatever its length and check sum;
+// the last frame answered again; a single status byte by the order of the
 // short commands); the answer to a request of a client that has gone, of
 // the relay itself, or of none the relay passed on (the program's own,
 // late) reaches nobody. Otherwise it puts the client's identifier back
 // (moving the check sum by as much, so a damaged reply stays damaged),
-// holds a good 0x70, sends, counts what went and logs. A frame too broken
-// to name its request goes to the current client as it came. The buffer
-// may be rewritten in place.
+// holds a good 0x70, sends, counts what went and logs. A reply of more
+// than one byte that names no request answers none, not even a short
+// command: it goes to the current client as it came. The buffer may be
+// rewritten in place.
 void relay_take_reply(RelayState &state, RelayEffects &fx, uint8_t *reply, uint32_t n);
 
 // The answer to a mark came: the short commands before it that are still

@@ -8,6 +8,7 @@
 #include "conn_editor.h"
 #include "date_time_setting.h"
 #include "departments.h"
+#include "drive_outcome.h"
 #include "header_setting.h"
 #include "fn_close.h"
 #include "fn_info.h"
@@ -205,8 +206,11 @@ void run_submenu(vuUI *ui, const char *id)
         const char *name = nullptr, *title = nullptr;
         if (!selectedItem(menu, &name, &title))
             continue;
-        if (SubmenuHandler handler = submenu_handler(name))
+        if (SubmenuHandler handler = submenu_handler(name)) {
             handler(ui, title);
+            // Back at its menu, the screen has told what its commands did.
+            outcome_told();
+        }
         refresh_status_line(ui);
     }
 }

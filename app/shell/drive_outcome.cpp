@@ -1,6 +1,8 @@
 #include "drive_outcome.h"
 
-#include <errno.h>
+#include <assert.h>
+#include <pthread.h>
+#include <stdio.h>
 
 #include <functional>
 #include <memory>
@@ -17,6 +19,8 @@
 #include "kfn_state.h"
 #include "message_box.h"
 #include "osal.h"
+#include "safe_file.h"
+#include "terminal_helpers.h"
 #include "status_line.h"
 #include "str_helpers.h"
 #include "wait_form.h"
@@ -32,17 +36,28 @@ const uint32_t kRefusedMs = 1000;     // a broken or refused answer: asked again
 const uint32_t kPollMs = 100;
 const uint32_t kUnattendedMs = 20000; // without the UI thread nobody can end the wait
 
-// The record on disk, as this run knows it. Only the UI thread's commands
-// reach it: the commands that settle first (settlesFirst) and the settles.
-// A command that neither is judged nor settles first touches nothing here,
-// so the workers' exchanges on their own threads may run beside.
+// The record on disk, as this run knows it. It is the UI thread's
+// (ownedHere): only the commands that settle first (settlesFirst), the
+// settles and the end of a telling reach it. A command that neither is
+// judged nor settles first touches nothing here, so the workers' exchanges
+// on their own threads may run beside.
 struct Record {
     bool loaded = false;
     PendingFile file = PENDING_NONE; // NONE, or a record pending or damaged
     PendingCommand command;          // when WHOLE
     bool earlier = false;            // left by an earlier run of the program
+    bool told = false;               // its outcome known, the caller telling it (known)
 };
 Record record;
+
+// What this run knows of the file now: one just written, or none.
+void setRecord(PendingFile file = PENDING_NONE, const PendingCommand &command = PendingCommand())
+{
+    record = Record();
+    record.loaded = true;
+    record.file = file;
+    record.command = command;
+}
 
 Record &current()
 {
@@ -60,18 +75,78 @@ Record &current()
     return record;
 }
 
-// Something waits to be told: a pending command, or a damaged record.
-bool untold() { return current().file != PENDING_NONE; }
+// The record belongs to the thread of the screens (the toolkit's host
+// thread; without a toolkit, the first thread that touched it): from any
+// other it would race with the screens' commands. Such a call is refused,
+// logged, and stops a debug build at once.
+pthread_t owner;
+bool ownerPinned = false;
 
-// The command's outcome is known and told: its record goes, from the disk
-// first. A record that cannot be removed is logged; should it outlive a
-// restart, the drive is asked about it again and says the same or, its
-// counters moved since, that the cashier must check.
+bool ownedHere()
+{
+    const pthread_t self = pthread_self();
+    if (vuUI::handle) {
+        owner = vuUI::hostId;
+        ownerPinned = true;
+    } else if (!ownerPinned) {
+        owner = self;
+        ownerPinned = true;
+    }
+    if (pthread_equal(owner, self))
+        return true;
+    fprintf(stderr, "drive outcome: the command's record touched from a thread not the screens'\n");
+    log_format("drive outcome: the command's record touched from a thread not the screens'");
+    assert(!"the command's record belongs to the screens' thread");
+    return false;
+}
+
+// Something waits to be asked of the drive and told: a pending command, or
+// a damaged record.
+bool untold()
+{
+    const Record &r = current();
+    return r.file != PENDING_NONE && !r.told;
+}
+
+// The record goes, from the disk first. A record that cannot be removed is
+// logged; should it outlive a restart, the drive is asked about it again
+// and says the same or, its counters moved since, that the cashier must
+// check.
 void forgetRecord()
 {
     pending_remove();
-    record = Record();
-    record.loaded = true;
+    setRecord();
+}
+
+// Who tells the cashier an outcome now known.
+enum Teller {
+    TOLD_NOW,       // a box closed just now
+    TOLD_BY_CALLER, // the caller: its own box, any print question before it, or the screen
+                    // that shows the result
+};
+
+// The one place that decides a record's fate once its outcome is known. It
+// stays on disk until the cashier has read the outcome, so that a program
+// cut off while the outcome is on the screen tells it again at its next
+// start: told in a box now closed, it goes now; told by the caller, it goes
+// once that telling is over (endTelling). Without a screen nobody was told:
+// it stays pending for the next exchange with a screen.
+void known(vuUI *ui, Teller teller)
+{
+    if (!ui)
+        return;
+    if (teller == TOLD_NOW)
+        forgetRecord();
+    else
+        record.told = true;
+}
+
+// The telling of a known outcome is over: the screen that ran the command
+// returned, or the cashier went on to another command.
+void endTelling()
+{
+    if (record.loaded && record.told)
+        forgetRecord();
 }
 
 bool isCash(int code) { return code == TM_CASH_IN || code == TM_CASH_OUT; }
@@ -343,17 +418,29 @@ void tellSettled(vuUI *ui, int code, DriveOutcome o)
     message_box(ui, "ВНИМАНИЕ", text, MB_OK | MB_ALERT);
 }
 
+// The lost reply of a command the drive did not do: why the reply was of
+// no use, and that the cashier may make it again.
+void tellNotDone(vuUI *ui, int code, int result)
+{
+    if (!ui)
+        return;
+    // Any other end of no use is a wait the cashier ended.
+    const char *why = result == SERVICE_NO_ANSWER || result == SERVICE_BAD_ANSWER ? ServiceResultText(result)
+                                                                                  : "ОЖИДАНИЕ ОТВЕТА ПРЕРВАНО";
+    char text[256];
+    str_format(text, sizeof text, "КОМАНДА %02X (%s):\n%s\n\nФН ЕЕ НЕ ВЫПОЛНИЛ", static_cast<unsigned>(code),
+               operationName(code), why);
+    message_box(ui, "ОШИБКА", text, MB_OK | MB_ALERT);
+}
+
 // The record could not be written ahead: the command did not go.
 void tellNotSent(vuUI *ui, int code, int error)
 {
     if (!ui)
         return;
-    const char *why = error == ENOSPC || error == EDQUOT || error == EFBIG ? "НЕТ МЕСТА ДЛЯ ФАЙЛА"
-                      : error == EACCES || error == EPERM || error == EROFS ? "ЗАПИСЬ ФАЙЛА ЗАПРЕЩЕНА"
-                                                                             : "ОШИБКА ЗАПИСИ ФАЙЛА";
     char text[256];
     str_format(text, sizeof text, "КОМАНДА %02X (%s)\nНЕ ОТПРАВЛЕНА В ФН:\n%s\npending_command",
-               static_cast<unsigned>(code), operationName(code), why);
+               static_cast<unsigned>(code), operationName(code), file_error_text(error));
     message_box(ui, "ОШИБКА", text, MB_OK | MB_ALERT);
 }
 
@@ -361,19 +448,34 @@ void tellNotSent(vuUI *ui, int code, int error)
 // became of it are not known; both ways to check are given.
 void tellDamaged(vuUI *ui)
 {
+    if (!ui)
+        return;
     message_box(ui, "ВНИМАНИЕ",
                 "РЕЗУЛЬТАТ ПРЕДЫДУЩЕЙ\nКОМАНДЫ НЕИЗВЕСТЕН:\nЕЕ ЗАПИСЬ ПОВРЕЖДЕНА\n\nПРОВЕРЬТЕ ПОСЛЕДНИЙ\n"
                 "ДОКУМЕНТ ФН И ИТОГИ\nСМЕНЫ В ОТЧЕТАХ",
                 MB_OK | MB_ALERT);
 }
 
-// A damaged record told (ui given), then set aside.
+// A damaged record told, then set aside. One that cannot be set aside stays
+// where it is, and the cashier is told: the next judged command's record
+// would be written over it, so none goes until it is moved (each try tells
+// it and tries again).
 void tellAndSetAside(vuUI *ui)
 {
     tellDamaged(ui);
-    pending_set_aside();
+    int error = 0;
+    if (pending_set_aside(&error)) {
+        setRecord();
+        return;
+    }
+    char text[256];
+    str_format(text, sizeof text,
+               "ЗАПИСЬ НЕ ПЕРЕНЕСЕНА:\n%s\npending_command\n\nКОМАНДЫ, МЕНЯЮЩИЕ\nДАННЫЕ ФН, НЕ БУДУТ\n"
+               "ОТПРАВЛЕНЫ",
+               file_error_text(error));
+    message_box(ui, "ОШИБКА", text, MB_OK | MB_ALERT);
+    // Read again at the next try: it may have moved, its folder unflushed.
     record = Record();
-    record.loaded = true;
 }
 
 // The pending command asked about; nothing told, nothing removed.
@@ -385,13 +487,15 @@ DriveOutcome ask(vuUI *ui, DriveCounters &now)
     return outcome_judge(p.code, p.amount.c_str(), p.before, now);
 }
 
-// The pending command asked about and what became of it told: done, not
-// done and undecidable forget it once their box is closed. Unknown is told
-// and it stays pending, or, before others may change the drive, the
-// cashier is told how to check and it is forgotten.
-DriveOutcome settle(vuUI *ui, DriveCounters &now, SettleTell tell)
+// The pending command asked about (ui given) and what became of it told
+// (known): done and not done in a box, or quietly for the caller to tell;
+// undecidable in a box. Unknown is told and it stays pending, or, before
+// others may change the drive, the cashier is told how to check and it is
+// forgotten.
+DriveOutcome settle(vuUI *ui, SettleTell tell)
 {
     const int code = current().command.code;
+    DriveCounters now;
     const DriveOutcome o = ask(ui, now);
     switch (o) {
     case OUTCOME_UNKNOWN:
@@ -405,11 +509,14 @@ DriveOutcome settle(vuUI *ui, DriveCounters &now, SettleTell tell)
         tellUndecided(ui, code, kCountersMoved);
         break;
     default:
-        if (tell != SETTLE_QUIET)
-            tellSettled(ui, code, o);
+        if (tell == SETTLE_QUIET) {
+            known(ui, TOLD_BY_CALLER);
+            return o;
+        }
+        tellSettled(ui, code, o);
         break;
     }
-    forgetRecord();
+    known(ui, TOLD_NOW);
     return o;
 }
 
@@ -516,9 +623,11 @@ bool makesDocument(int code) { return outcome_judged(code) || code == TM_SHIFT_R
 // Before a command that settles first: what an earlier command left is
 // asked about and told. False, with stop the run's result, when the
 // command must not go; else before may hold the reading that settled it.
-bool settleFirst(vuUI *ui, TMCommand &cmd, DriveCounters &before, RunResult &stop)
+bool settleFirst(vuUI *ui, const PendingCommand &next, DriveCounters &before, RunResult &stop)
 {
-    const int code = cmd.CommandCode();
+    const int code = next.code;
+    if (ui)
+        endTelling(); // the cashier went on
     if (!untold())
         return true;
     if (!ui) {
@@ -541,16 +650,17 @@ bool settleFirst(vuUI *ui, TMCommand &cmd, DriveCounters &before, RunResult &sto
         tellUnknown(ui, earlier.code);
         return false;
     }
-    const bool same = earlier.code == code && earlier.key == operationKey(cmd);
+    const bool same = earlier.code == code && earlier.key == next.key;
     if (o == OUTCOME_UNDECIDABLE) {
         tellUndecided(ui, earlier.code, kCountersMoved);
-        forgetRecord();
+        known(ui, TOLD_NOW);
         if (same)
             return false; // the cashier checks first
     } else if (same) {
         // The caller tells what became of its own operation, as it would
-        // tell its reply.
-        forgetRecord();
+        // tell its reply; not done, the record written for it next takes
+        // this one's place.
+        known(ui, TOLD_BY_CALLER);
         if (o == OUTCOME_DONE) {
             stop = {RUN_DONE, 0, {true, earlier.before, now}};
             return false;
@@ -561,7 +671,7 @@ bool settleFirst(vuUI *ui, TMCommand &cmd, DriveCounters &before, RunResult &sto
             return false;
     } else {
         tellSettled(ui, earlier.code, o);
-        forgetRecord();
+        known(ui, TOLD_NOW);
     }
     // The reading that settled it serves as this command's reading before
     // when it holds what this one is judged by.
@@ -570,47 +680,56 @@ bool settleFirst(vuUI *ui, TMCommand &cmd, DriveCounters &before, RunResult &sto
     return true;
 }
 
+// Sends a command that neither is judged nor settles first: nothing here
+// is touched, so any thread may.
+RunResult runPlain(const JudgedExchange &x)
+{
+    const ExchangeResult r = x.send();
+    if (r.end == EXCHANGE_REPLIED)
+        return {RUN_REPLIED, r.result};
+    if (r.end == EXCHANGE_NO_USE)
+        x.failed(r.result);
+    return {RUN_FAILED, r.result};
+}
+
 } // namespace
 
 RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x)
 {
     const int code = cmd.CommandCode();
-    const bool judged = outcome_judged(code);
-    DriveCounters before;
+    if (!settlesFirst(code))
+        return runPlain(x);
+    if (!ownedHere())
+        return {RUN_BLOCKED, SERVICE_BAD_ARGS};
+    PendingCommand p;
+    p.code = code;
+    p.key = operationKey(cmd);
+    p.amount = cashAmount(cmd);
     RunResult stop;
-    if (settlesFirst(code) && !settleFirst(ui, cmd, before, stop))
+    if (!settleFirst(ui, p, p.before, stop))
         return stop;
-    if (judged) {
-        // Without a reading before, a lost reply could not be judged: the
-        // command does not go.
-        if (!before.read && !readBefore(ui, code, before))
-            return {RUN_BLOCKED, SERVICE_NO_ANSWER};
-        // Written ahead: from here on a restart at any moment finds the
-        // record and asks the drive. No record, no command.
-        PendingCommand p;
-        p.code = code;
-        p.key = operationKey(cmd);
-        p.amount = cashAmount(cmd);
-        p.before = before;
-        int error = 0;
-        if (!pending_store(p, &error)) {
-            tellNotSent(ui, code, error);
-            return {RUN_BLOCKED, SERVICE_SEND_FAILED};
-        }
-        record = Record();
-        record.loaded = true;
-        record.file = PENDING_WHOLE;
-        record.command = p;
+    if (!outcome_judged(code))
+        return runPlain(x);
+    // Without a reading before, a lost reply could not be judged: the
+    // command does not go.
+    if (!p.before.read && !readBefore(ui, code, p.before))
+        return {RUN_BLOCKED, SERVICE_NO_ANSWER};
+    // Written ahead: from here on a restart at any moment finds the record
+    // and asks the drive. No record, no command.
+    int error = 0;
+    if (!pending_store(p, &error)) {
+        tellNotSent(ui, code, error);
+        return {RUN_BLOCKED, SERVICE_SEND_FAILED};
     }
+    setRecord(PENDING_WHOLE, p);
     const ExchangeResult r = x.send();
-    if (r.end != EXCHANGE_NO_USE || !judged) {
-        // A reply, or a failure before the drive had it: known.
-        if (judged)
-            forgetRecord();
-        if (r.end == EXCHANGE_REPLIED)
-            return {RUN_REPLIED, r.result};
-        if (r.end == EXCHANGE_NO_USE)
-            x.failed(r.result);
+    if (r.end == EXCHANGE_REPLIED) {
+        known(ui, TOLD_BY_CALLER);
+        return {RUN_REPLIED, r.result};
+    }
+    if (r.end == EXCHANGE_FAILED) {
+        // Before the drive had it, told in the exchange's box, closed.
+        known(ui, TOLD_NOW);
         return {RUN_FAILED, r.result};
     }
     DriveCounters now;
@@ -618,29 +737,34 @@ RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x)
         tellUnknown(ui, code); // its record stays
         return {RUN_FAILED, r.result};
     }
-    switch (outcome_judge(code, cashAmount(cmd).c_str(), before, now)) {
+    switch (outcome_judge(code, p.amount.c_str(), p.before, now)) {
     case OUTCOME_DONE:
-        forgetRecord();
-        return {RUN_DONE, 0, {true, before, now}};
+        known(ui, TOLD_BY_CALLER);
+        return {RUN_DONE, 0, {true, p.before, now}};
     case OUTCOME_NOT_DONE:
-        x.failed(r.result);
+        tellNotDone(ui, code, r.result);
         break;
     default:
         tellUndecided(ui, code, kCountersMoved);
         break;
     }
-    forgetRecord();
+    known(ui, TOLD_NOW);
     return {RUN_FAILED, r.result};
 }
 
 int outcome_pending()
 {
-    const Record &r = current();
-    return r.file == PENDING_WHOLE ? r.command.code : r.file == PENDING_DAMAGED ? -1 : 0;
+    if (!ownedHere() || !untold())
+        return 0;
+    return record.file == PENDING_WHOLE ? record.command.code : -1;
 }
 
 DriveOutcome outcome_settle(vuUI *ui, SettleTell tell)
 {
+    if (!ownedHere())
+        return OUTCOME_UNKNOWN;
+    if (ui)
+        endTelling();
     if (!untold())
         return OUTCOME_NOT_DONE;
     if (!ui)
@@ -649,15 +773,29 @@ DriveOutcome outcome_settle(vuUI *ui, SettleTell tell)
         tellAndSetAside(ui);
         return OUTCOME_UNDECIDABLE;
     }
-    DriveCounters now;
-    return settle(ui, now, tell);
+    return settle(ui, tell);
 }
 
 DriveOutcome outcome_settle_earlier(vuUI *ui)
 {
-    if (!untold() || !current().earlier)
+    if (!ownedHere() || !untold() || !current().earlier)
         return OUTCOME_NOT_DONE;
     return outcome_settle(ui, SETTLE_TELL);
 }
 
-void outcome_forget() { forgetRecord(); }
+void outcome_told()
+{
+    if (ownedHere())
+        endTelling();
+}
+
+void outcome_forget()
+{
+    // Whoever forgets it for a new drive or a test holds it from now on.
+    if (!vuUI::handle)
+        ownerPinned = false;
+    if (!ownedHere())
+        return;
+    pending_remove();
+    record = Record(); // whatever is written there next is read as at a start
+}

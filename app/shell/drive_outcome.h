@@ -23,24 +23,36 @@
 //
 // Before such a command goes, its record is written ahead, in a file that
 // outlives the program (pending_command.h): no record, no command. The
-// record is removed once the outcome is known and told: a reply, or the
-// drive's word after a reply of no use. While the drive cannot be asked
-// the program keeps asking in a wait the cashier may end; then the outcome
-// is not known, the cashier is told so, and the command stays pending. A
-// restart at any moment in between finds the record. The program asks
-// about a pending command, and tells a record that does not read whole,
-// before anything else changes the drive: at start, before the next command
-// that makes a document (or opens or annuls one), before the work with a
-// PC; an outcome told in a box there is forgotten once the box is closed.
-// A second try of the pending command (the same code and the same fields
-// but its date and time) that the drive already did is reported as done
-// and nothing is sent. Without a screen nothing is told, so nothing is
-// settled: the record waits for an exchange with a screen, and a command
-// that would move its counters is held meanwhile.
+// record stays until the cashier has read the outcome, so that a program
+// cut off while the outcome is on the screen tells it again at its next
+// start ("ФН ЕЕ ВЫПОЛНИЛ") and the cashier does not make the operation
+// twice:
+//   - told in a box of the outcome's own (the drive's word that it was
+//     not done, counters moved by others, a pending command settled), it
+//     goes once that box is closed;
+//   - told by the caller (a reply, the drive's word that it was done, a
+//     second try the drive already did, the receipt's quiet settle), it
+//     goes once the caller's telling is over: its boxes, a print question
+//     before them, or the screen that shows the result. That is when the
+//     screen that ran the command returns to its menu (outcome_told), or
+//     when the cashier goes on to another command that settles first.
+// While the drive cannot be asked the program keeps asking in a wait the
+// cashier may end; then the outcome is not known, the cashier is told so,
+// and the command stays pending. The program asks about a pending command,
+// and tells a record that does not read whole, before anything else
+// changes the drive: at start, before the next command that makes a
+// document (or opens or annuls one), before the work with a PC. A second
+// try of the pending command (the same code and the same fields but its
+// date and time) that the drive already did is reported as done and
+// nothing is sent. Without a screen nothing is told, so nothing is
+// settled: on every outcome the record waits for an exchange with a
+// screen, and a command that would move its counters is held meanwhile.
 //
-// The record is the UI thread's: only the commands that settle first, the
-// settles and the judged commands touch it. The workers' exchanges on
-// their own threads do neither and may run beside.
+// The record is the UI thread's (the thread of the screens): only the
+// commands that settle first, the settles and the end of a telling touch
+// it, and from any other thread they are refused (and stop a debug build).
+// The workers' exchanges on their own threads do neither and may run
+// beside.
 #ifndef APP_SHELL_DRIVE_OUTCOME_H
 #define APP_SHELL_DRIVE_OUTCOME_H
 
@@ -119,19 +131,20 @@ struct RunResult {
 // (asked of the drive in the wait the cashier may end; what became of it
 // told in a box unless this is the same operation); a judged command then
 // has the counters read before it goes and its record written ahead, and is
-// judged by the drive when its reply is of no use. A null ui shows nothing,
-// asks once and settles nothing.
+// judged by the drive when its reply is of no use. RUN_REPLIED and RUN_DONE
+// leave the telling to the caller, the record kept until it is over. A
+// null ui shows nothing, asks once and settles nothing.
 RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x);
 
 // ---- the pending command -----------------------------------------------------
 
 // The command whose outcome is not known yet: its code; -1 for a record
-// that does not read whole, not told yet; 0 when none (read from the file
-// the first time).
+// that does not read whole, not told yet; 0 when none, or when its outcome
+// is known and being told (read from the file the first time).
 int outcome_pending();
 
 // Asks the drive about the pending command now; done and not done forget
-// it. OUTCOME_NOT_DONE when nothing is pending; a damaged record is told
+// it once told (SETTLE_QUIET: once the caller's telling is over). OUTCOME_NOT_DONE when nothing is pending; a damaged record is told
 // and set aside (OUTCOME_UNDECIDABLE); with a null ui nothing is asked
 // (OUTCOME_UNKNOWN).
 enum SettleTell {
@@ -147,7 +160,12 @@ DriveOutcome outcome_settle(vuUI *ui, SettleTell tell);
 // of just now and waits for the next command.
 DriveOutcome outcome_settle_earlier(vuUI *ui);
 
-// Forgets the pending command, file and all (a new drive, a test).
+// The caller's telling of a known outcome is over (the screen that ran the
+// command returned to its menu): its record goes.
+void outcome_told();
+
+// Forgets the pending command, file and all (a new drive, a test); a
+// record found there later is read as at a start.
 void outcome_forget();
 
 #endif

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "drive_outcome.h"
 #include "safe_file.h"
 #include "terminal_helpers.h"
 
@@ -21,6 +22,21 @@ const size_t kMaxFile = 16384; // a registration's fields are the longest key
 const int kMaxSetAside = 99;   // damaged records kept for inspection
 
 const char kHex[] = "0123456789ABCDEF";
+const char kSumWord[] = "sum ";
+const size_t kSumLine = sizeof kSumWord - 1 + 8 + 1; // "sum XXXXXXXX\n"
+
+// CRC-32 (polynomial 0xEDB88320 reflected, start and final inversion all
+// ones): any one changed byte, any burst of up to 32 bits, changes it.
+uint32_t crc32(const char *data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<unsigned char>(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
 
 std::string hex(const std::string &bytes)
 {
@@ -165,12 +181,28 @@ std::string pending_format(const PendingCommand &p)
     text += "deposits " + moneyText(b.deposits) + "\n";
     text += "withdrawals " + moneyText(b.withdrawals) + "\n";
     text += "drawer " + moneyText(b.drawer) + "\n";
+    snprintf(line, sizeof line, "%s%08X\n", kSumWord, static_cast<unsigned>(crc32(text.data(), text.size())));
+    text += line;
     return text;
 }
 
 bool pending_parse(const char *text, size_t size, PendingCommand &out)
 {
     out = PendingCommand();
+    // The last line sums the lines before it: a record changed on the disk
+    // after it was written (a digit of the code or of an amount) does not
+    // read whole, however well formed. A record without it is not known to
+    // be the one written either.
+    if (size < kSumLine)
+        return false;
+    const char *sumLine = text + size - kSumLine;
+    uint32_t sum = 0;
+    if ((sumLine != text && sumLine[-1] != '\n') || memcmp(sumLine, kSumWord, sizeof kSumWord - 1) != 0 ||
+        sumLine[kSumLine - 1] != '\n' ||
+        !hexNumber(std::string(sumLine + sizeof kSumWord - 1, 8), 8, sum) ||
+        sum != crc32(text, static_cast<size_t>(sumLine - text)))
+        return false;
+    size = static_cast<size_t>(sumLine - text);
     PendingCommand p;
     unsigned seen = 0;
     size_t at = 0;
@@ -188,7 +220,8 @@ bool pending_parse(const char *text, size_t size, PendingCommand &out)
         uint32_t v = 0;
         if (w[0] == "code") {
             bit = 1;
-            ok = w.size() == 2 && hexNumber(w[1], 2, v) && v != 0;
+            // Only a command the drive's counters judge is ever written.
+            ok = w.size() == 2 && hexNumber(w[1], 2, v) && outcome_judged(static_cast<int>(v));
             p.code = static_cast<int>(v);
         } else if (w[0] == "key") {
             bit = 2;
@@ -284,22 +317,36 @@ PendingFile pending_load(PendingCommand &out)
     return PENDING_WHOLE;
 }
 
-bool pending_remove()
+namespace {
+
+// A failure logged, its reason kept for the caller: false.
+bool failWith(int *error, int reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace
+
+bool pending_remove(int *error)
 {
     if (unlink(kFile) != 0 && errno != ENOENT) {
-        logLine("%s cannot be removed (%s)", kFile, strerror(errno));
-        return false;
+        const int reason = errno;
+        logLine("%s cannot be removed (%s)", kFile, strerror(reason));
+        return failWith(error, reason);
     }
     // Flushed, so that a power cut does not bring a settled record back to
     // be judged again against newer counters.
     if (!safe_sync_folder(kFile)) {
-        logLine("%s removed, but its folder cannot be flushed (%s)", kFile, strerror(errno));
-        return false;
+        const int reason = errno;
+        logLine("%s removed, but its folder cannot be flushed (%s)", kFile, strerror(reason));
+        return failWith(error, reason);
     }
     return true;
 }
 
-bool pending_set_aside()
+bool pending_set_aside(int *error)
 {
     // Nothing is judged from a part of a record; it is kept aside for
     // whoever looks into it, beside any set aside before: the first free
@@ -318,12 +365,14 @@ bool pending_set_aside()
             break;
     }
     if (rename(kFile, bad) != 0) {
-        logLine("%s cannot be set aside as %s (%s)", kFile, bad, strerror(errno));
-        return false;
+        const int reason = errno;
+        logLine("%s cannot be set aside as %s (%s)", kFile, bad, strerror(reason));
+        return failWith(error, reason);
     }
     if (!safe_sync_folder(kFile)) {
-        logLine("%s set aside as %s, but the folder cannot be flushed (%s)", kFile, bad, strerror(errno));
-        return false;
+        const int reason = errno;
+        logLine("%s set aside as %s, but the folder cannot be flushed (%s)", kFile, bad, strerror(reason));
+        return failWith(error, reason);
     }
     logLine("%s set aside as %s", kFile, bad);
     return true;

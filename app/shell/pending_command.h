@@ -23,10 +23,18 @@
 //   deposits 1000.00              the shift's totals and the drawer then
 //   withdrawals 0.00
 //   drawer 1000.00
+//   sum 1C291CA3                  the CRC-32 of every byte before this
+//                                 line (hex), the last line
 //
 // A file that does not read whole is never judged from: it is reported as
 // damaged, and once the cashier has been told it is set aside as
-// "<file>.bad" (or .bad.2, ...) for whoever looks into it.
+// "<file>.bad" (or .bad.2, ...) for whoever looks into it. Whole means
+// every line there once, well formed, the code one of the commands the
+// drive's counters judge (outcome_judged), and the sum that of the lines
+// before it: a record changed on the disk (a digit of the code or an
+// amount) is damaged, not another command. So is a record without the sum
+// line, as written before it was added: what it says cannot be trusted,
+// and the cashier is told to check the drive by hand.
 #ifndef APP_SHELL_PENDING_COMMAND_H
 #define APP_SHELL_PENDING_COMMAND_H
 
@@ -60,7 +68,8 @@ struct PendingCommand {
 };
 
 // The file's text, and the text read back: false when it is not a whole
-// record (any line missing, unknown or out of range).
+// record (any line missing, twice, unknown or out of range, a code not
+// judged, a sum that does not match).
 std::string pending_format(const PendingCommand &p);
 bool pending_parse(const char *text, size_t size, PendingCommand &out);
 
@@ -77,11 +86,13 @@ PendingFile pending_load(PendingCommand &out);
 // the reason (an errno value) in *error; no half-written file is left.
 bool pending_store(const PendingCommand &p, int *error = nullptr);
 // Removes it, the folder flushed: false (logged) when it may still be
-// there after a power cut.
-bool pending_remove();
+// there after a power cut, with the reason (an errno value) in *error.
+bool pending_remove(int *error = nullptr);
 // Moves a damaged one aside to ./data/pending_command.bad (.bad.2, ... up
 // to .bad.99 when that is taken: none set aside before is replaced but
-// the last), the folder flushed; false (logged) when it could not be moved.
-bool pending_set_aside();
+// the last), the folder flushed; false (logged) when it could not be moved
+// (it is left as it was) or the folder could not be flushed (it may be
+// back after a power cut), with the reason (an errno value) in *error.
+bool pending_set_aside(int *error = nullptr);
 
 #endif

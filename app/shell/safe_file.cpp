@@ -186,6 +186,22 @@ bool safe_save(const char *path, const void *data, size_t size, mode_t mode, con
     return ok;
 }
 
+const char *file_error_text(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "НЕТ МЕСТА ДЛЯ ФАЙЛА";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "ЗАПИСЬ ФАЙЛА ЗАПРЕЩЕНА";
+    default:
+        return "ОШИБКА ЗАПИСИ ФАЙЛА";
+    }
+}
+
 bool safe_sync_folder(const char *path)
 {
     const int dir = open(folder_of(path ? path : "").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -85,6 +85,12 @@ private:
 // logs one line on failure. True when the file holds the data.
 bool safe_save(const char *path, const void *data, size_t size, mode_t mode, const char *who);
 
+// Why a file could not be written, as the cashier is told it (CP1251):
+// "НЕТ МЕСТА ДЛЯ ФАЙЛА" for a full disk or a file-size limit (ENOSPC,
+// EDQUOT, EFBIG), "ЗАПИСЬ ФАЙЛА ЗАПРЕЩЕНА" for a folder or file the program
+// may not write (EACCES, EPERM, EROFS), else "ОШИБКА ЗАПИСИ ФАЙЛА".
+const char *file_error_text(int error);
+
 // Flushes the folder that holds path to the disk, so that a name just
 // made, replaced or removed there stays so after a power cut. False, errno
 // set, when it cannot.

@@ -164,9 +164,11 @@ mxml_node_t *settings_new()
 
 namespace {
 
-// The save under the lock: 0, 1 (no tree) or -1 with the reason.
-int save_locked(char *reason, size_t size)
+// The save under the lock: 0, 1 (no tree) or -1 with the reason, and its
+// errno value in error (0 when the tree could not be written out).
+int save_locked(char *reason, size_t size, int &error)
 {
+    error = 0;
     if (!settings_document || !g_container)
         return 1;
     mkdir(kDataDir, SAFE_MODE_DIR);
@@ -191,18 +193,20 @@ int save_locked(char *reason, size_t size)
         return 0;
     }
     std::snprintf(reason, size, "%s", file.Failure());
+    error = file.Error();
     return -1;
 }
 
 } // namespace
 
-int settings_save()
+int settings_save(int *error)
 {
     char reason[256] = "";
     int rc;
+    int why = 0;
     {
         MutexLock lock;
-        rc = save_locked(reason, sizeof reason);
+        rc = save_locked(reason, sizeof reason, why);
         // What the file did not take is not kept in memory either: no later
         // save writes it, nothing reads it meanwhile.
         if (rc < 0)
@@ -213,6 +217,8 @@ int settings_save()
         // queue, which has a lock of its own.
         std::fprintf(stderr, "settings: %s not saved: %s\n", kSettingsFile, reason);
         log_format("settings: %s not saved: %s", kSettingsFile, reason);
+        if (error)
+            *error = why;
     }
     return rc;
 }

@@ -29,13 +29,14 @@ mxml_node_t *settings_new();
 // symbolic link) renamed over the old one, so a failure leaves the previous
 // file whole and no temporary file behind. 0 on success, 1 when no tree is
 // loaded, -1 on a failure, which is told in one line on stderr and one in
-// the controller service's log. After a failure the tree is put back to
+// the controller service's log, its reason (an errno value, 0 when the
+// tree could not be written out) in *error. After a failure the tree is put back to
 // what the file holds: values set since take their old texts again,
 // attributes and elements added since are deleted (pointers to them and to
 // the changed values are no longer valid), elements taken out come back;
 // the elements the file holds keep their addresses. On success the tree as
 // written is what the file holds.
-int settings_save();
+int settings_save(int *error = nullptr);
 void settings_free();
 // The settings file's name, as the program opens it.
 const char *settings_file_name();

@@ -6,7 +6,7 @@
 class vuUI;
 
 // settings_save (settings.h); when it fails, the one error box names the
-// settings file. The file keeps what it held and the settings in memory are
+// reason (file_error_text, safe_file.h) and the settings file. The file keeps what it held and the settings in memory are
 // put back to it: what the screen set is not kept, and no later save writes
 // it. A screen that goes on after a failure takes its values from its own
 // widgets, and tells the controller nothing the file did not take. Returns

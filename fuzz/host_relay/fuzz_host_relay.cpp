@@ -6,6 +6,8 @@
 // an empty host chunk ends the client (the next one starts clean).
 #include "host_relay.h"
 
+#include "ServiceQueue.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,9 @@ struct Sink : RelayEffects {
         if (n == 0 || n > kRelayBufferSize)
             abort();
         touch(d, n);
+        // Sent as the service queue sends it: the identifier the frame
+        // names is in flight.
+        pool.Requested(d, n, now_ms());
         return 0;
     }
     void execute_1d() override {}
@@ -107,15 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         chunk.assign(data + pos, data + pos + len);
         pos += len;
         if (head & 0x80) {
-            // A reply is one queue message: the caller's buffer holds no more.
-            if (chunk.size() > kRelayReplySize)
-                chunk.resize(kRelayReplySize);
+            // A reply is the data of one queue message behind its kind
+            // byte: the tick's buffer takes no more.
+            if (chunk.size() > SERVICE_DATA_MAX)
+                chunk.resize(SERVICE_DATA_MAX);
             if (!chunk.empty()) {
-                // Taken as the service queue takes it: the identifier its
-                // header names is freed first.
-                uint8_t id = 0, code = 0;
-                if (FrameNames(chunk.data(), uint32_t(chunk.size()), &id, &code))
-                    fx.pool.Done(id, code);
+                // Taken as the service queue takes it: the request it
+                // names is answered first, then the relay passes it on.
+                fx.pool.Answered(chunk.data(), uint32_t(chunk.size()));
                 relay_take_reply(st, fx, chunk.data(), uint32_t(chunk.size()));
             } else {
                 relay_take_mark(st);

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a registrar frame: TMCommand::Accept, then every field
-// reader on whatever was adopted, FrameErrorByte and FrameNames (the
-// identifier and code a damaged frame names) on the same bytes.
+// reader on whatever was adopted, FrameErrorByte, FrameNames and ReplyNames
+// (the identifier and code a damaged request or reply names) on the same
+// bytes.
 #include "CodePage.h"
 #include "PacketIds.h"
 #include "ServiceResult.h"
@@ -23,16 +24,20 @@ void Seal(uint8_t *p, size_t n)
     p[n - 1] = static_cast<uint8_t>(HexDigit(static_cast<uint8_t>(sum >> 8), 1));
 }
 
-// What FrameNames reads of the bytes agrees with the adopted frame's
-// header wherever both read one.
+// What FrameNames (a request's header) and ReplyNames (a reply's) read of
+// the bytes agrees with the adopted frame's header wherever both read one.
 void Names(TMCommand &c, const uint8_t *p, size_t n)
 {
+    const bool adopted = c.PacketId() >= 0 && c.CommandCode() >= 0;
     uint8_t id = 0, code = 0;
-    if (!FrameNames(p, static_cast<uint32_t>(n), &id, &code))
-        return;
-    if (id < 0x20 || id > 0x7F)
-        __builtin_trap();
-    if (c.PacketId() >= 0 && c.CommandCode() >= 0 && (c.PacketId() != id || c.CommandCode() != code))
+    if (FrameNames(p, static_cast<uint32_t>(n), &id, &code)) {
+        if (id < 0x20 || id > 0x7F)
+            __builtin_trap();
+        if (adopted && (c.PacketId() != id || c.CommandCode() != code))
+            __builtin_trap();
+    }
+    if (ReplyNames(p, static_cast<uint32_t>(n), &id, &code) && adopted &&
+        (c.PacketId() != id || c.CommandCode() != code))
         __builtin_trap();
 }
 
@@ -82,10 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool adopted = c.Accept(data, static_cast<uint32_t>(size)) > 0;
     ReadAll(c);
     FrameErrorByte(data, static_cast<uint32_t>(size));
-    if (adopted)
+    if (adopted) {
         Names(c, data, size);
-    else
+    } else {
         FrameNames(data, static_cast<uint32_t>(size), nullptr, nullptr);
+        ReplyNames(data, static_cast<uint32_t>(size), nullptr, nullptr);
+    }
 
     // The same bytes framed as STX ... ETX with a right checksum.
     uint8_t framed[8192 + 6];

@@ -553,7 +553,7 @@ TEST_F(CashdeskFaults, OfdParametersNotSavedAreNotWrittenByTheNextSave)
     Key(KEY_ENTER);
     WaitBox(u8"ВНИМАНИЕ");
     Key(KEY_ENTER);
-    EXPECT_EQ(WaitBox(u8"ОШИБКА").Get("text"), u8"НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml");
+    EXPECT_EQ(WaitBox(u8"ОШИБКА").Get("text"), u8"НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nЗАПИСЬ ФАЙЛА ЗАПРЕЩЕНА\nkktsettings.xml");
     Key(KEY_ENTER);
     // Up again, with what was typed.
     Entry again = WaitFor("screen", [](const Entry &e) { return e.Get("file") == "kkt_dlg_ofd_param.xml"; });

@@ -611,7 +611,7 @@ TEST_P(CashdeskUnwritableRecord, KeepsTheCommandFromGoing)
     Block(c.how);
     DepositFromTheMainMenu();
     Box(u8"ОШИБКА", std::string(u8"КОМАНДА 32 (ПОДКРЕПЛЕНИЕ)\nНЕ ОТПРАВЛЕНА В ФН:\n") + c.why + "\npending_command");
-    Box(u8"ОШИБКА", u8"НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\nОШИБКА ЗАПИСИ ФАЙЛА\nkktsettings.xml"); // the seller's name
+    Box(u8"ОШИБКА", std::string(u8"НАСТРОЙКИ НЕ СОХРАНЕНЫ\n\n") + c.why + "\nkktsettings.xml"); // the seller's name
     WaitForm("kkt_menu_shift.xml");
     for (const char *name : {"/pending_command", "/pending_command.new"})
         EXPECT_NE(access((ProgramsData() + name).c_str(), F_OK), 0) << name << " left";
@@ -640,9 +640,11 @@ struct DamagedCase {
     std::string bytes; // the record file as an earlier run left it
 };
 
-// A whole record, of a shift's closing an earlier run sent.
-const std::string kWholeRecord = "code 31\nkey -\namount -\nbefore 1 00 0800 00 1 0000000A 0001\ndeposits -\n"
-                                 "withdrawals -\ndrawer -\n";
+// A whole record, of a shift's closing an earlier run sent, but its sum
+// line (the CRC-32 of the lines before it), as an earlier version wrote it.
+const std::string kUnsummedRecord = "code 31\nkey -\namount -\nbefore 1 00 0800 00 1 0000000A 0001\ndeposits -\n"
+                                    "withdrawals -\ndrawer -\n";
+const std::string kWholeRecord = kUnsummedRecord + "sum 4B2F3FE0\n";
 
 const char kGarbage[] = "\x00\xFF\x7F" "code\tZZ\r\n\x01";
 
@@ -676,7 +678,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"Empty", ""},
                       // whole, but without the reading before it could be judged by
                       DamagedCase{"NoReadingBefore", "code 31\nkey -\namount -\nbefore 0 00 0000 00 0 00000000 "
-                                                     "0000\ndeposits -\nwithdrawals -\ndrawer -\n"}),
+                                                     "0000\ndeposits -\nwithdrawals -\ndrawer -\nsum 783A35D0\n"},
+                      // left by the version before the sum line: what it says
+                      // is not known to be what was written
+                      DamagedCase{"WithoutItsSum", kUnsummedRecord}),
     [](const ::testing::TestParamInfo<DamagedCase> &info) { return std::string(info.param.what); });
 
 // The start could not read the drive's status (its reply came damaged), so

@@ -243,7 +243,7 @@ TEST_F(Receipts, CloseLostAndTheReceiptAnnulledByARestartIsMadeAgain)
     Taken("14", 1);
     KillAndRestartSim(scenario + "open-document annul\n");
     Key(KEY_CANCEL);
-    Box(u8"ОШИБКА", u8"Выполнение команды 14 прервано");
+    Box(u8"ОШИБКА", u8"КОМАНДА 14 (ЗАКРЫТИЕ ЧЕКА):\nОЖИДАНИЕ ОТВЕТА ПРЕРВАНО\n\nФН ЕЕ НЕ ВЫПОЛНИЛ");
     Box(u8"КАССОВЫЙ ЧЕК", u8"ЧЕК АННУЛИРОВАН!");
     Box(u8"КАССОВЫЙ ЧЕК", u8"ИСПРАВИТЬ ДАННЫЕ И ПОВТОРИТЬ СОЗДАНИЕ ЧЕКА?");
     Pages("kkt_dlg_receipt_open_1.xml", "kkt_dlg_receipt_open_2.xml", "kkt_dlg_receipt_open_3.xml");

@@ -32,12 +32,23 @@
 #ifndef TESTS_E2E_TOUR_STOPS_H
 #define TESTS_E2E_TOUR_STOPS_H
 
+#include <string>
+
 struct TourStop {
     const char *name;
     const char *path;
     const char *screen;
     const char *scenario = nullptr;
 };
+
+// A damaged record, and every name it could be set aside as taken.
+const std::string kEveryAsideNameTakenText = [] {
+    std::string lines = "drive shift open\nfile data/pending_command code 3\nfile data/pending_command.bad x\n";
+    for (int n = 2; n < 99; ++n)
+        lines += "file data/pending_command.bad." + std::to_string(n) + " x\n";
+    return lines + "dir data/pending_command.bad.99\nfile data/pending_command.bad.99/x x\n";
+}();
+const char *const kEveryAsideNameTaken = kEveryAsideNameTakenText.c_str();
 
 const TourStop kTourStops[] = {
     // ---- start-up and the main menu ----
@@ -131,12 +142,19 @@ const TourStop kTourStops[] = {
      "drive shift closed\ndrive last-document 12\nfile data/pending_command code 31\n"
      "file data/pending_command key -\nfile data/pending_command amount -\n"
      "file data/pending_command before 1 00 0800 00 1 0000000A 0001\nfile data/pending_command deposits -\n"
-     "file data/pending_command withdrawals -\nfile data/pending_command drawer -\n"},
+     "file data/pending_command withdrawals -\nfile data/pending_command drawer -\n"
+     "file data/pending_command sum 4B2F3FE0\n"},
     // An earlier run's record of a command that does not read whole.
     {"damaged-record box", "", "title:ВНИМАНИЕ", "drive shift open\nfile data/pending_command code 3\n"},
     // A folder in the way of the deposit's record: the deposit does not go.
     {"record-not-saved box", "shift cashbox_to =100000", "title:ОШИБКА",
      "drive shift open\ndir data/pending_command.new\n"},
+    // A deposit's reply lost, and the drive never had it: the cashier is
+    // told it was not done.
+    {"not-done box", "shift cashbox_to =100000", "title:ОШИБКА", "drive shift open\nfault 32 drop times 1\n"},
+    // A damaged record at the start that cannot be set aside: every name
+    // for it is taken, the last by a folder that is not empty.
+    {"record-not-set-aside box", "!enter", "title:ОШИБКА", kEveryAsideNameTaken},
 
     // ---- reports ----
     {"reports menu", "reports", "file:kkt_menu_reports.xml"},

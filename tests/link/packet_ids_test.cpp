@@ -1,6 +1,6 @@
 // The pool of packet identifiers the program's commands and the host relay
-// share, and the header reading that names a frame's request whatever its
-// check sum.
+// share, and the header readings that name a request's identifier and the
+// request a reply answers, whatever their check sums.
 #include "PacketIds.h"
 #include "TMCommand.h"
 
@@ -53,7 +53,7 @@ TEST(PacketIdPool, AnIdentifierStaysTakenUntilItsOwnAnswerOrHoldMs)
     EXPECT_EQ(pool.Busy(), 0u);
 }
 
-TEST(FrameNames, ReadsTheHeaderWhateverTheCheckSum)
+TEST(FrameNames, ReadsARequestsHeaderWhateverTheCheckSum)
 {
     TMCommand request;
     ASSERT_GT(request.Begin(0x45), 0);
@@ -69,12 +69,14 @@ TEST(FrameNames, ReadsTheHeaderWhateverTheCheckSum)
     } cases[] = {
         {"a request", sent, request.PacketId(), 0x45},
         {"a request with a wrong check sum", bad, request.PacketId(), 0x45},
-        {"a reply", frame("\x02\x41" "4C\x1C" "00\x1C\x03" "0000"), 0x41, 0x4C},
-        {"a reply cut after its header", frame("\x02\x41" "4C\x1C"), 0x41, 0x4C},
-        {"no FS", frame("\x02\x41" "4C\x03" "0000"), -1, -1},
-        {"a lower-case code", frame("\x02\x41" "4c\x1C\x03" "0000"), -1, -1},
-        {"an identifier out of range", frame("\x02\x19" "45\x1C\x03" "0000"), -1, -1},
-        {"no STX", frame("\x15\x41" "45\x1C\x03" "0000"), -1, -1},
+        {"a request cut after its header", frame("\x02KVMZ\x41" "4C\x1C"), 0x41, 0x4C},
+        {"a reply: no password", frame("\x02\x41" "4C\x1C" "00\x1C\x03" "0000"), -1, -1},
+        {"a field 0 longer than a request's", frame("\x02KVMZ\x20" "45\x41" "4C\x1C\x03" "0000"), -1, -1},
+        {"a field 0 shorter than a request's", frame("\x02KVM\x41" "4C\x1C\x03" "0000"), -1, -1},
+        {"no FS", frame("\x02KVMZ\x41" "4C\x03" "0000"), -1, -1},
+        {"a lower-case code", frame("\x02KVMZ\x41" "4c\x1C\x03" "0000"), -1, -1},
+        {"an identifier out of range", frame("\x02KVMZ\x19" "45\x1C\x03" "0000"), -1, -1},
+        {"no STX", frame("\x15KVMZ\x41" "45\x1C\x03" "0000"), -1, -1},
         {"a field 0 too short", frame("\x02" "4\x1C\x03" "0000"), -1, -1},
     };
     for (const auto &c : cases) {
@@ -87,6 +89,49 @@ TEST(FrameNames, ReadsTheHeaderWhateverTheCheckSum)
         }
     }
     EXPECT_FALSE(FrameNames(nullptr, 10, nullptr, nullptr));
+}
+
+// A reply answers the request its first five bytes name, however it goes
+// on; without a reply's header there it answers none, even where the
+// reading of a request's field 0 would find an identifier. The pool frees
+// exactly that request as the queue takes the reply.
+TEST(ReplyNames, OnlyAReplysHeaderNamesItsRequest)
+{
+    auto frame = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    TMCommand request;
+    ASSERT_GT(request.Begin(0x45), 0);
+    ASSERT_GT(request.End(), 0);
+    const struct {
+        const char *what;
+        Bytes bytes;
+        int id, code; // -1: names nothing
+    } cases[] = {
+        {"a reply", frame("\x02\x41" "4C\x1C" "00\x1C\x03" "0000"), 0x41, 0x4C},
+        {"its header alone", frame("\x02\x41" "4C\x1C"), 0x41, 0x4C},
+        {"its header and ETX", frame("\x02\x41" "4C\x1C\x03"), 0x41, 0x4C},
+        {"an identifier outside the pool", frame("\x02\x10" "45\x1C\x03" "0000"), 0x10, 0x45},
+        {"four bytes", frame("\x02\x41" "4C"), -1, -1},
+        {"one byte", frame("\x02"), -1, -1},
+        {"the separator a byte late", frame("\x02X\x41" "4C\x1C\x03" "0000"), -1, -1},
+        {"a request's header", Bytes(request.FrameData(), request.FrameData() + request.FrameSize()), -1, -1},
+        {"a lower-case code", frame("\x02\x41" "4c\x1C\x03" "0000"), -1, -1},
+        {"no STX", frame("\x15\x41" "45\x1C\x03" "0000"), -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t id = 0, code = 0;
+        EXPECT_EQ(ReplyNames(c.bytes.data(), uint32_t(c.bytes.size()), &id, &code), c.id >= 0);
+        if (c.id >= 0) {
+            EXPECT_EQ(id, c.id);
+            EXPECT_EQ(code, c.code);
+        }
+        PacketIdPool pool;
+        pool.Sent(0x41, 0x4C, 0);
+        pool.Sent(0x10, 0x45, 0);
+        EXPECT_EQ(pool.Answered(c.bytes.data(), uint32_t(c.bytes.size())), c.id == 0x41);
+        EXPECT_EQ(pool.InFlight(0x41), c.id != 0x41);
+    }
+    EXPECT_FALSE(ReplyNames(nullptr, 10, nullptr, nullptr));
 }
 
 } // namespace

@@ -77,6 +77,9 @@ struct Recorder : RelayEffects {
     {
         acts.push_back("frame " + describe(d, n));
         sent.emplace_back(d, d + n);
+        // As the service queue sends it: the identifier it names is in
+        // flight.
+        pool->Requested(d, n, clock);
         return 0;
     }
     void execute_1d() override { acts.push_back("1D awaited"); }
@@ -539,13 +542,11 @@ protected:
         }
     }
     // A reply as the program takes it: the service queue frees the
-    // identifier its header names (ServiceReceive), then the relay passes
-    // it on.
+    // identifier of the request it names (ServiceReceive), then the relay
+    // passes it on.
     void take(Bytes r)
     {
-        uint8_t id = 0, code = 0;
-        if (FrameNames(r.data(), uint32_t(r.size()), &id, &code))
-            fx.ids().Done(id, code);
+        fx.ids().Answered(r.data(), uint32_t(r.size()));
         relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
         if (st.waiting)
             relay_consume(st, fx);
@@ -732,6 +733,81 @@ TEST_F(HostRelayClients, ADamagedReplyGoesWhereItsHeaderSaysDamagedAsItCame)
     }
 }
 
+// The queue and the relay read a reply alike: the request whose identifier
+// the queue frees is the one the relay no longer awaits, and a reply that
+// names none (no reply header where a reply has it) frees nothing and goes
+// to the client there as it came. A short command's status is one byte:
+// nothing longer answers one. In the replies '@' stands for the identifier
+// the frame went under.
+TEST_F(HostRelayClients, TheQueueAndTheRelayAgreeOnWhichRequestAReplyAnswers)
+{
+    enum Goes { Nowhere, AsItCame, WithTheHostsId };
+    const struct {
+        const char *what;
+        std::string reply;
+        bool sum;   // its check sum made right
+        Goes goes;
+        bool frame_awaited, short_awaited;
+    } cases[] = {
+        {"a header alone (5 bytes)", "\x02@45\x1C", false, WithTheHostsId, false, true},
+        {"a header and ETX (6 bytes)", "\x02@45\x1C\x03", false, WithTheHostsId, false, true},
+        {"7 bytes", "\x02@45\x1C\x03" "0", false, WithTheHostsId, false, true},
+        {"a whole reply", "\x02@45\x1C" "00\x1C" "0000\x1C" "0000\x1C\x03" "0000", true, WithTheHostsId, false, true},
+        {"a header of another code", "\x02@03\x1C", false, Nowhere, true, true},
+        {"a header naming an identifier not awaited", "\x02\x7E" "45\x1C", false, Nowhere, true, true},
+        {"the separator a byte late", "\x02X@45\x1C\x03" "0000", false, AsItCame, true, true},
+        {"a request's header, its check sum right", "\x02KVMZ@45\x1C\x03" "0000", true, AsItCame, true, true},
+        {"too short for a header", "\x02@", false, AsItCame, true, true},
+        {"a status byte", "\x28", false, AsItCame, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        relay_reset(st);
+        fx = Recorder();
+        feed(cat({request_id(0x45, 0x41), bytes("\x10\x30")}));
+        ASSERT_EQ(fx.sent.size(), 2u);
+        const uint8_t id = fx.sent[0][5];
+        auto with = [&](uint8_t named) {
+            Bytes b = bytes(c.reply);
+            std::replace(b.begin(), b.end(), uint8_t('@'), named);
+            if (c.sum)
+                relay_rebuild_sum(b.data(), uint32_t(b.size()));
+            return b;
+        };
+        take(with(id));
+        std::vector<Bytes> expected;
+        if (c.goes != Nowhere)
+            expected.push_back(with(c.goes == WithTheHostsId ? 0x41 : id));
+        EXPECT_EQ(fx.to_host, expected);
+        EXPECT_EQ(st.frames[id - kRelayIdFirst].used != 0, c.frame_awaited) << "the relay awaits the frame";
+        EXPECT_EQ(fx.ids().InFlight(id), c.frame_awaited) << "the queue holds its identifier";
+        EXPECT_EQ(st.shorts_count, c.short_awaited ? 1u : 0u) << "the short command awaits its status";
+    }
+}
+
+// A host frame whose field 0 is longer than a request's goes under an
+// identifier of the relay's like any other; the queue reads no identifier
+// in it, so the one a request of another code awaits its answer under stays
+// that request's: its answer, not the answer the odd frame's field 0 names,
+// ends the wait on both sides.
+TEST_F(HostRelayClients, AnOddFieldZeroTakesNoIdentifierFromARequestInFlight)
+{
+    feed(request_id(0x45, 0x41));
+    ASSERT_EQ(fx.sent.size(), 1u);
+    const uint8_t id = fx.sent[0][5];
+    Bytes odd = bytes(std::string("\x02KVMZ\x42" "03") + char(id) + "03\x1C\x03" "0000");
+    relay_rebuild_sum(odd.data(), uint32_t(odd.size()));
+    feed(odd);
+    ASSERT_EQ(fx.sent.size(), 2u);
+    take(reply(id, 0x03, {"00", "0000", "0000"}));
+    EXPECT_TRUE(fx.to_host.empty());
+    EXPECT_TRUE(st.frames[id - kRelayIdFirst].used);
+    EXPECT_TRUE(fx.ids().InFlight(id)) << "still the 0x45's";
+    take(ok(id));
+    EXPECT_EQ(fx.to_host, std::vector<Bytes>{ok(0x41)});
+    EXPECT_FALSE(fx.ids().InFlight(id));
+}
+
 // The queue frees a reply's identifier as it takes it; the relay, which
 // passes the reply on after, leaves it alone: by then a request of the
 // program's own may have gone under it.
@@ -746,6 +822,26 @@ TEST_F(HostRelayClients, AReplyPassedOnLeavesItsIdentifierToTheQueue)
     relay_take_reply(st, fx, r.data(), uint32_t(r.size()));
     EXPECT_EQ(fx.to_host, std::vector<Bytes>{r});
     EXPECT_TRUE(fx.ids().InFlight(id));
+}
+
+// The queue emptied under the relay (the 0x1D it awaits before a print)
+// threw a frame's answer away, freeing its identifier: the relay awaits
+// that frame no more, so the answer to a later request of the program's
+// under the same identifier and code reaches no client.
+TEST_F(HostRelayClients, AFrameWhoseAnswerTheQueueThrewAwayIsAwaitedNoMore)
+{
+    feed(request_id(0x45, 0x41));
+    ASSERT_EQ(fx.sent.size(), 1u);
+    const uint8_t id = fx.sent[0][5];
+    const Bytes answer = ok(id);
+    ASSERT_TRUE(fx.ids().Answered(answer.data(), uint32_t(answer.size()))) << "thrown away with the queue";
+    fx.modes = 0x10;
+    feed(request_id(0x70, 0x42));
+    ASSERT_NE(std::find(fx.acts.begin(), fx.acts.end(), "1D awaited"), fx.acts.end());
+    fx.ids().Sent(id, 0x45, fx.clock); // the program's own request under it
+    const std::vector<Bytes> toHost = fx.to_host;
+    take(answer);
+    EXPECT_EQ(fx.to_host, toHost) << "the program's answer went to the client";
 }
 
 // A client whose input ended is kept while a request of its own waits to

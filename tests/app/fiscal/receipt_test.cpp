@@ -821,7 +821,7 @@ struct LostCloseCase {
 // stays on its last page and the cashier may annul it.
 TEST_F(ReceiptTest, CloseWithoutAUsableReplyEndsAsTheDriveSays)
 {
-    const std::string stopped = u8"ОШИБКА|Выполнение команды 14 прервано";
+    const std::string stopped = u8"ОШИБКА|КОМАНДА 14 (ЗАКРЫТИЕ ЧЕКА):\nОЖИДАНИЕ ОТВЕТА ПРЕРВАНО\n\nФН ЕЕ НЕ ВЫПОЛНИЛ";
     const std::string done = u8"КАССОВЫЙ ЧЕК|ЧЕК УСПЕШНО ЗАВЕРШЕН!";
     const LostCloseCase kCases[] = {
         {"reply held, Esc: closed by the drive", "fault 14 no-reply times 1\n", true,

@@ -4,6 +4,7 @@
 
 #include "MenuRows.h"
 #include "TMCommand.h"
+#include "kfn_run.h"
 #include "kfn_state.h"
 #include "ofd_info.h"
 #include "reports.h"
@@ -31,24 +32,34 @@ protected:
         kfn_state.marking_mode = -1;
         kfn_state.reg_flags = 0;
     }
+    // A command of the day's making, sent straight and its statuses kept:
+    // what the reports read is tested here, not how a receipt is judged.
+    static int Straight(TMCommand &c)
+    {
+        const int r = kfn_exchange_locked(c, 5000);
+        if (r != 0)
+            return r;
+        kfn_set_state(c.FatalStatus(), c.CurrentStatus());
+        return c.ErrorCode();
+    }
     // A receipt of type (0 income, 2 return of income) paid in full by one
     // payment type.
     void Receipt(uint8_t type, const std::vector<ReportItem> &items, uint8_t payment, const char *amount)
     {
         TMCommand c;
         ASSERT_GT(c.OpenDocument(type, "КАССИР", "", "", "", 0, 0, "", ""), 0);
-        ASSERT_EQ(kfn_exec(nullptr, &c, 5000), 0);
+        ASSERT_EQ(Straight(c), 0);
         for (const ReportItem &i : items) {
             TMCommand item;
             ASSERT_GT(item.AddItem(i.name, "", i.price, "1", "шт", 1, 1, 4, 0, i.department, "", ""), 0);
-            ASSERT_EQ(kfn_exec(nullptr, &item, 5000), 0);
+            ASSERT_EQ(Straight(item), 0);
         }
         TMCommand pay;
         ASSERT_GT(pay.AddPayment(payment, amount, "", ""), 0);
-        ASSERT_EQ(kfn_exec(nullptr, &pay, 5000), 0);
+        ASSERT_EQ(Straight(pay), 0);
         TMCommand close;
         ASSERT_GT(close.CloseDocument(), 0);
-        ASSERT_EQ(kfn_exec(nullptr, &close, 5000), 0);
+        ASSERT_EQ(Straight(close), 0);
     }
     // An open shift with an income of 100.00 in cash (departments 3 and
     // 17), one of 50.00 cashless (department 3) and a return of 10.00 in
@@ -351,6 +362,8 @@ TEST_F(ReportsTest, AnAnnulWithoutAScreenLeavesAPendingDepositToTheNextOne)
         CmdToCash(ui, "ВНЕСЕНИЕ");
         EndScript();
         EXPECT_EQ(Told(boxes), c.told);
+        EXPECT_EQ(access("data/pending_command", F_OK), 0) << "kept while the screen tells it";
+        outcome_told();
         EXPECT_NE(access("data/pending_command", F_OK), 0);
         codes = Taken(start);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), "32"), c.sent);

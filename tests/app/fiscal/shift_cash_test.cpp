@@ -404,7 +404,7 @@ TEST_F(ShiftCashTest, ClosingWithoutItsReplyLeavesTheShiftAsTheDriveSays)
         std::vector<std::string> told;
         if (!c.closed) {
             steps.push_back({u8"ОШИБКА", {KEY_ENTER}});
-            told.push_back(u8"ОШИБКА|Выполнение команды 31 прервано");
+            told.push_back(u8"ОШИБКА|КОМАНДА 31 (ЗАКРЫТИЕ СМЕНЫ):\nОЖИДАНИЕ ОТВЕТА ПРЕРВАНО\n\nФН ЕЕ НЕ ВЫПОЛНИЛ");
         }
         Script(steps);
         CmdCloseShift(ui, "ЗАКРЫТИЕ СМЕНЫ");
