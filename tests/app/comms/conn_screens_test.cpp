@@ -681,12 +681,11 @@ protected:
         if (HasFatalFailure())
             return;
         const std::string &dir = ShellTest::root;
-        ASSERT_EQ(getcwd(oldCwd, sizeof oldCwd) != nullptr, true);
         ASSERT_EQ(mkdir((dir + "/res").c_str(), 0777), 0);
         ASSERT_EQ(symlink((std::string(SOURCE_DIR) + "/res/" + kWaitDialog).c_str(),
                           (dir + "/res/" + kWaitDialog).c_str()),
                   0);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_TRUE(EnterFolder());
         settings_new();
         NetRoot::root = dir;
         ASSERT_EQ(system(("mkdir -p " + dir + "/data/osal").c_str()), 0);
@@ -698,11 +697,8 @@ protected:
         OsTestNetScript(nullptr, nullptr, 0);
         conn_clear_active();
         settings_free();
-        if (oldCwd[0])
-            (void)chdir(oldCwd);
         ShellTest::TearDown();
     }
-    char oldCwd[4096] = "";
 };
 
 TEST_F(CallerModeTest, WaitTicksCountTheSeconds)

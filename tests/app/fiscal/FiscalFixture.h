@@ -145,10 +145,9 @@ protected:
         ShellTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
         ASSERT_TRUE(mkdir((root + "/data").c_str(), 0777) == 0 || errno == EEXIST);
         ASSERT_EQ(symlink((std::string(SOURCE_DIR) + "/res").c_str(), (root + "/res").c_str()), 0);
-        ASSERT_EQ(chdir(root.c_str()), 0);
+        ASSERT_TRUE(EnterFolder());
         settings_new();
     }
 
@@ -156,8 +155,6 @@ protected:
     {
         StopScript();
         settings_free();
-        if (oldCwd[0])
-            (void)chdir(oldCwd);
         ShellTest::TearDown();
     }
 
@@ -293,7 +290,6 @@ protected:
 
     std::string Paper() { return ReadFile(sim->PaperPath()); }
 
-    char oldCwd[4096] = "";
 
 private:
     bool WaitForm(size_t index, Entry *out)

@@ -84,6 +84,8 @@ protected:
 
     void TearDown() override
     {
+        if (oldCwd[0])
+            (void)chdir(oldCwd);
         vuUI::Done();
         sim.reset();
         if (keypad >= 0)
@@ -91,6 +93,23 @@ protected:
         OsTestClockDisable();
         std::string cmd = "rm -rf " + root;
         (void)system(cmd.c_str());
+    }
+
+    // Works in dir from here on (the program's folder: ./res, ./data), the
+    // terminal root unless another is given; the folder before is back at
+    // TearDown. False, the failure told, when it cannot.
+    bool EnterFolder(const std::string &dir = std::string())
+    {
+        if (!getcwd(oldCwd, sizeof oldCwd)) {
+            ADD_FAILURE() << "getcwd";
+            return false;
+        }
+        const std::string to = dir.empty() ? root : dir;
+        if (chdir(to.c_str()) != 0) {
+            ADD_FAILURE() << "chdir " << to;
+            return false;
+        }
+        return true;
     }
 
     // Replaces the stand-in's scenario by the given text.
@@ -136,6 +155,7 @@ protected:
     bool threadMode = false;
     std::string root, trace;
     int keypad = -1;
+    char oldCwd[4096] = "";
     std::unique_ptr<kktsim::Simulator> sim;
     vuUI *ui = nullptr;
 };

@@ -48,8 +48,7 @@ protected:
         ShellTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
-        ASSERT_EQ(chdir(root.c_str()), 0);
+        ASSERT_TRUE(EnterFolder());
         ASSERT_TRUE(mkdir("data", 0755) == 0 || errno == EEXIST);
         Start();
     }
@@ -62,8 +61,6 @@ protected:
     void TearDown() override
     {
         outcome_forget();
-        if (oldCwd[0])
-            (void)chdir(oldCwd);
         ShellTest::TearDown();
     }
 
@@ -105,7 +102,6 @@ protected:
         EXPECT_STREQ(atSend.before.drawer, "0.00");
     }
 
-    char oldCwd[4096] = "";
     FileCallSpy *spy = nullptr; // told of the send when set
     bool sent = false;
     std::vector<int> failed; // what the exchange's failed was told

@@ -55,16 +55,9 @@ protected:
         ShellTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
         ASSERT_EQ(mkdir((root + "/res").c_str(), 0777), 0);
         std::ofstream(root + "/res/" + kEntryFile) << kEntryXml;
-        ASSERT_EQ(chdir(root.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        if (oldCwd[0])
-            (void)chdir(oldCwd);
-        ShellTest::TearDown();
+        ASSERT_TRUE(EnterFolder());
     }
 
     // Forms in the UI's chain.
@@ -87,7 +80,6 @@ protected:
         return out;
     }
 
-    char oldCwd[4096] = "";
 };
 
 // The form is in the UI while the object lives and is removed and freed

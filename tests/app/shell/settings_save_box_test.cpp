@@ -24,8 +24,7 @@ protected:
         ShellTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
-        ASSERT_EQ(chdir(root.c_str()), 0);
+        ASSERT_TRUE(EnterFolder());
         ASSERT_TRUE(mkdir("data", 0755) == 0 || errno == EEXIST);
         settings_free();
         ASSERT_NE(settings_load(), nullptr);
@@ -33,12 +32,8 @@ protected:
     void TearDown() override
     {
         settings_free();
-        if (oldCwd[0])
-            (void)chdir(oldCwd);
         ShellTest::TearDown();
     }
-
-    char oldCwd[4096] = "";
 };
 
 // Files of this process may not grow past the limit: the settings file,

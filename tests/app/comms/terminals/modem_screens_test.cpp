@@ -18,9 +18,8 @@ protected:
         ShellTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
         // The dialogs' descriptions are read from ./res.
-        ASSERT_EQ(chdir(CASHDESK_SOURCE_DIR), 0);
+        ASSERT_TRUE(EnterFolder(CASHDESK_SOURCE_DIR));
         journal = root + "/modem.jsonl";
         OsTestClockSetSleepHook(&ModemScreens::Hook, this);
     }
@@ -29,8 +28,6 @@ protected:
         OsTestClockSetSleepHook(nullptr, nullptr);
         modem.Close();
         OsTestNetScript(nullptr, nullptr, 0);
-        if (oldCwd[0])
-            (void)chdir(oldCwd);
         ShellTest::TearDown();
     }
     static void Hook(unsigned int, void *arg)
@@ -71,7 +68,6 @@ protected:
     modemsim::Modem modem;
     bool modemOpen = false;
     std::string journal;
-    char oldCwd[PATH_MAX] = "";
 };
 
 // The answer to AT+CMGF=0: OK keeps the device open; ERROR and a

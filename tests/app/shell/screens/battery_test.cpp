@@ -371,8 +371,7 @@ protected:
         ShellTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
-        ASSERT_EQ(chdir(root.c_str()), 0);
+        ASSERT_TRUE(EnterFolder());
         vuStatusLine *line = new vuStatusLine(20, 0);
         watched = new WatchedLevel();
         indicator = watched;
@@ -384,8 +383,6 @@ protected:
     void TearDown() override
     {
         battery_stop();
-        if (oldCwd[0])
-            (void)chdir(oldCwd);
         ShellTest::TearDown();
     }
 
@@ -401,7 +398,6 @@ protected:
         return false;
     }
 
-    char oldCwd[4096] = "";
     vuBatLevel *indicator = nullptr;
     WatchedLevel *watched = nullptr;
 };
