@@ -424,10 +424,10 @@ void relay_take_reply(RelayState &s, RelayEffects &fx, uint8_t *reply, uint32_t 
         return;
     bool whole = false; // its check sum holds
     if (n > 7) {
-        const int sound = frame_command_code(reply, n);
-        whole = sound >= 0;
+        const int checked = frame_command_code(reply, n);
+        whole = checked >= 0;
         // The controller took the work modes whoever asked for them.
-        if (sound == 0x4C) {
+        if (checked == 0x4C) {
             TMCommand cmd;
             if (cmd.Accept(reply, n) >= 1 && cmd.ErrorCode() == 0)
                 fx.set_work_modes(s.pending_work_modes);
