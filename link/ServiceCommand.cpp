@@ -33,12 +33,11 @@ int ServiceExecute(TMCommand &command, uint32_t timeout)
         if (n < 1 || text[0] != SERVICE_KIND_FRAME)
             continue; // another kind: dropped
         uint32_t len = static_cast<uint32_t>(n - 1);
-        // A late status byte of a short command is no reply frame: it is
-        // passed over like any answer to something else.
-        if (len <= 5 || text[1] != FRAME_STX)
-            continue;
-        // A reply to an earlier request is passed over: the request stays
-        // held until its own reply comes.
+        // A reply to another request, or anything that names none (a late
+        // status byte of a short command), is passed over: the request
+        // stays held until its own reply comes. One that names it but is
+        // cut short or damaged ends the wait as a bad answer at once, as
+        // the queue frees its identifier on taking it.
         const int answers = command.Answers(text + 1, len);
         if (answers < 0) {
             result = -5;

@@ -17,7 +17,8 @@ static const uint8_t SERVICE_DLE = 0x10;
 // passed over, and the request stays held until its own reply). 0 with the
 // reply held by command; -1 nothing to send, -2 no
 // queue, -3 send failed, -4 no matching reply within timeout ms (0: one
-// try), -5 a frame that failed its checks.
+// try), -5 a reply whose header names this request (TMCommand::Answers)
+// but that is cut short or fails its checks.
 int ServiceExecute(TMCommand &command, uint32_t timeout);
 
 // Waits until the controller reports ready, at most tries passes (at least

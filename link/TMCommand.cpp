@@ -447,14 +447,10 @@ bool TMCommand::IsReplyTo()
 int TMCommand::Answers(const void *frame, uint32_t n)
 {
     const uint8_t *p = static_cast<const uint8_t *>(frame);
-    if (n > static_cast<uint32_t>(INT_MAX) || !FrameIsValid(p, n))
-        return -1;
-    // A reply opens with STX, its packet identifier, the code's two hex
-    // digits and FS; a valid frame is long enough to hold them.
-    const int code = CommandCode();
-    if (code < 0 || p[4] != FRAME_FS || p[1] != id_)
+    uint8_t id = 0, code = 0;
+    if (!ReplyNames(p, n, &id, &code) || CommandCode() != code || id != id_)
         return 0;
-    return HexByte(reinterpret_cast<const char *>(p + 2)) == code ? 1 : 0;
+    return n <= static_cast<uint32_t>(INT_MAX) && FrameIsValid(p, n) ? 1 : -1;
 }
 
 uint32_t TMCommand::FieldLength(uint32_t k)

@@ -288,10 +288,14 @@ public:
     virtual int PacketId();    // packet id of the held request or reply, else -1
     // True when the held frame carries the identifier of the last Begin.
     virtual bool IsReplyTo();
-    // Whether a raw frame is the reply to the request built last: 1 when it
-    // carries that request's packet identifier and command code, 0 when it
-    // answers something else, -1 when it fails the checks of Accept. The
-    // object is left as it is.
+    // Whether a raw frame is the reply to the request built last, read as
+    // the service queue reads which request a reply answers (ReplyNames in
+    // PacketIds.h): 1 when its header names that request's packet
+    // identifier and command code and the frame passes the checks of
+    // Accept; -1 when its header names that request but the rest is cut
+    // short or damaged (a reply of no use, which still ends the request's
+    // wait); 0 when it names another request or none. The object is left
+    // as it is.
     virtual int Answers(const void *frame, uint32_t n);
     virtual uint32_t FieldLength(uint32_t k);
     // Copies field k into out (cut to size-1 and terminated); returns the

@@ -733,38 +733,47 @@ TEST_F(HostRelayClients, ADamagedReplyGoesWhereItsHeaderSaysDamagedAsItCame)
     }
 }
 
-// The queue and the relay read a reply alike: the request whose identifier
-// the queue frees is the one the relay no longer awaits, and a reply that
-// names none (no reply header where a reply has it) frees nothing and goes
-// to the client there as it came. A short command's status is one byte:
-// nothing longer answers one. In the replies '@' stands for the identifier
-// the frame went under.
-TEST_F(HostRelayClients, TheQueueAndTheRelayAgreeOnWhichRequestAReplyAnswers)
+// The queue, the relay and the program read a reply alike: the request
+// whose identifier the queue frees is the one the relay no longer awaits
+// and, were it the program's own, the one whose wait it ends (as its
+// answer, or cut short or damaged as a reply of no use); a reply that
+// names none (no reply header where a reply has it, a code in lower case)
+// frees nothing, ends no wait of the program's and goes to the client
+// there as it came. A short command's status is one byte: nothing longer
+// answers one. In the replies '@' stands for the identifier the frame went
+// under.
+TEST_F(HostRelayClients, TheQueueTheRelayAndTheProgramAgreeOnWhichRequestAReplyAnswers)
 {
     enum Goes { Nowhere, AsItCame, WithTheHostsId };
+    enum Program { PassedOver = 0, ItsAnswer = 1, OfNoUse = -1 }; // TMCommand::Answers
     const struct {
         const char *what;
         std::string reply;
         bool sum;   // its check sum made right
         Goes goes;
         bool frame_awaited, short_awaited;
+        Program program;
     } cases[] = {
-        {"a header alone (5 bytes)", "\x02@45\x1C", false, WithTheHostsId, false, true},
-        {"a header and ETX (6 bytes)", "\x02@45\x1C\x03", false, WithTheHostsId, false, true},
-        {"7 bytes", "\x02@45\x1C\x03" "0", false, WithTheHostsId, false, true},
-        {"a whole reply", "\x02@45\x1C" "00\x1C" "0000\x1C" "0000\x1C\x03" "0000", true, WithTheHostsId, false, true},
-        {"a header of another code", "\x02@03\x1C", false, Nowhere, true, true},
-        {"a header naming an identifier not awaited", "\x02\x7E" "45\x1C", false, Nowhere, true, true},
-        {"the separator a byte late", "\x02X@45\x1C\x03" "0000", false, AsItCame, true, true},
-        {"a request's header, its check sum right", "\x02KVMZ@45\x1C\x03" "0000", true, AsItCame, true, true},
-        {"too short for a header", "\x02@", false, AsItCame, true, true},
-        {"a status byte", "\x28", false, AsItCame, true, false},
+        {"a header alone (5 bytes)", "\x02@2A\x1C", false, WithTheHostsId, false, true, OfNoUse},
+        {"a header and ETX (6 bytes)", "\x02@2A\x1C\x03", false, WithTheHostsId, false, true, OfNoUse},
+        {"7 bytes", "\x02@2A\x1C\x03" "0", false, WithTheHostsId, false, true, OfNoUse},
+        {"a whole reply", "\x02@2A\x1C" "00\x1C" "0000\x1C" "0000\x1C\x03" "0000", true, WithTheHostsId, false, true,
+         ItsAnswer},
+        {"a whole reply, its code in lower case", "\x02@2a\x1C" "00\x1C" "0000\x1C" "0000\x1C\x03" "0000", true,
+         AsItCame, true, true, PassedOver},
+        {"a header of another code", "\x02@03\x1C", false, Nowhere, true, true, PassedOver},
+        {"a header naming an identifier not awaited", "\x02\x7E" "2A\x1C", false, Nowhere, true, true, PassedOver},
+        {"the separator a byte late", "\x02X@2A\x1C\x03" "0000", false, AsItCame, true, true, PassedOver},
+        {"a request's header, its check sum right", "\x02KVMZ@2A\x1C\x03" "0000", true, AsItCame, true, true,
+         PassedOver},
+        {"too short for a header", "\x02@", false, AsItCame, true, true, PassedOver},
+        {"a status byte", "\x28", false, AsItCame, true, false, PassedOver},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         relay_reset(st);
         fx = Recorder();
-        feed(cat({request_id(0x45, 0x41), bytes("\x10\x30")}));
+        feed(cat({request_id(0x2A, 0x41), bytes("\x10\x30")}));
         ASSERT_EQ(fx.sent.size(), 2u);
         const uint8_t id = fx.sent[0][5];
         auto with = [&](uint8_t named) {
@@ -782,6 +791,20 @@ TEST_F(HostRelayClients, TheQueueAndTheRelayAgreeOnWhichRequestAReplyAnswers)
         EXPECT_EQ(st.frames[id - kRelayIdFirst].used != 0, c.frame_awaited) << "the relay awaits the frame";
         EXPECT_EQ(fx.ids().InFlight(id), c.frame_awaited) << "the queue holds its identifier";
         EXPECT_EQ(st.shorts_count, c.short_awaited ? 1u : 0u) << "the short command awaits its status";
+
+        // The same reply naming the program's own request of that code.
+        TMCommand own;
+        do {
+            own.Begin(0x2A);
+            ASSERT_GT(own.End(), 0);
+        } while (own.PacketId() == 0x7E); // the identifier a row names as not awaited
+        const uint8_t ownId = uint8_t(own.PacketId());
+        const Bytes mine = with(ownId);
+        EXPECT_EQ(own.Answers(mine.data(), uint32_t(mine.size())), c.program) << "the program's wait";
+        PacketIdPool pool;
+        pool.Sent(ownId, 0x2A, 0);
+        pool.Answered(mine.data(), uint32_t(mine.size()));
+        EXPECT_EQ(!pool.InFlight(ownId), c.program != PassedOver) << "the queue frees it as the program's wait ends";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ServiceFixture.h"
 #include "TMCommand.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/msg.h>
 
@@ -173,11 +174,14 @@ TEST_F(ServiceTest, ExchangeCarriesTextAndRegistrarErrors)
     EXPECT_EQ(ServiceExecute(empty, 1000), -1);
 }
 
-// Kind-1 messages ahead of the reply that are no reply frame (a few bytes of
-// a late short-command status, or text that does not start with STX) are
-// passed over; a message that starts with STX and fails the check is a bad
-// reply.
-TEST_F(ServiceTest, KindOneMessagesThatAreNoFramesArePassedOver)
+// Kind-1 messages ahead of the reply that name no request of this one (a
+// few bytes of a late short-command status, text that does not start with
+// STX, a code in lower case, a broken frame without a reply's header) are
+// passed over, as the queue frees nothing for them; one whose header names
+// this request but that is cut short or fails its check ends the wait at
+// once as a bad reply, as the queue frees its identifier. '@' stands for
+// the request's identifier.
+TEST_F(ServiceTest, KindOneMessagesAreTakenAsTheQueueReadsTheirHeader)
 {
     struct Case {
         const char *name;
@@ -186,15 +190,19 @@ TEST_F(ServiceTest, KindOneMessagesThatAreNoFramesArePassedOver)
     } cases[] = {
         {"short status", std::string{0x28}, 0},
         {"five bytes with STX", std::string("\x02" "KV\x1C\x03", 5), 0},
-        {"long text without STX", "KVMZ 29\x1C" "00\x1C\x03" "0000", 0},
-        {"broken frame", "\x02" "29\x1C" "00\x1C" "0000\x1C\x1C\x03" "0000", -5},
+        {"long text without STX", "KVMZ 2A\x1C" "00\x1C\x03" "0000", 0},
+        {"a broken frame without a reply's header", "\x02" "2A\x1C" "00\x1C" "0000\x1C\x1C\x03" "0000", 0},
+        {"this request's code in lower case", "\x02@2a\x1C" "00\x1C" "0000\x1C" "0000\x1C\x03" "0000", 0},
+        {"another request's header alone", "\x02@29\x1C", 0},
+        {"this request's header alone (5 bytes)", "\x02@2A\x1C", -5},
+        {"this request's reply, broken", "\x02@2A\x1C" "00\x1C" "0000\x1C\x1C\x03" "0000", -5},
     };
-    sim_->SetAnswer(0x29, FnStatusAnswer());
+    sim_->SetAnswer(0x2A, FnStatusAnswer());
     struct Hook {
         kktsim::Simulator *sim;
-        const std::string *junk;
+        std::string junk;
         bool posted;
-    } hook{sim_.get(), nullptr, false};
+    } hook{sim_.get(), std::string(), false};
     // The junk goes into the reply type before the stand-in answers.
     OsTestClockSetSleepHook(
         [](unsigned int, void *arg) {
@@ -207,22 +215,24 @@ TEST_F(ServiceTest, KindOneMessagesThatAreNoFramesArePassedOver)
                 } msg;
                 msg.type = 2;
                 msg.text[0] = 1;
-                memcpy(msg.text + 1, h->junk->data(), h->junk->size());
-                EXPECT_EQ(msgsnd(h->sim->QueueId(), &msg, 1 + h->junk->size(), IPC_NOWAIT), 0);
+                memcpy(msg.text + 1, h->junk.data(), h->junk.size());
+                EXPECT_EQ(msgsnd(h->sim->QueueId(), &msg, 1 + h->junk.size(), IPC_NOWAIT), 0);
             }
             h->sim->Sync();
         },
         &hook);
     for (const Case &c : cases) {
-        hook.junk = &c.junk;
-        hook.posted = false;
         TMCommand cmd;
-        ASSERT_GT(cmd.GetFNStatus(), 0) << c.name;
+        ASSERT_GT(cmd.GetFNErrors(), 0) << c.name;
+        hook.junk = c.junk;
+        std::replace(hook.junk.begin(), hook.junk.end(), '@', char(cmd.PacketId()));
+        hook.posted = false;
         EXPECT_EQ(ServiceExecute(cmd, 1000), c.result) << c.name;
         EXPECT_TRUE(hook.posted) << c.name;
         if (c.result == 0) {
             EXPECT_EQ(cmd.CurrentStatus(), 0x1234) << c.name;
         }
+        EXPECT_FALSE(PacketIds().InFlight(uint8_t(cmd.PacketId()))) << c.name << ": the reply that ended the wait freed it";
     }
 }
 
