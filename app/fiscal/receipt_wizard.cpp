@@ -101,6 +101,7 @@ private:
     bool buyerSent_ = false; // the buyer lines went with the open document
     bool unbuilt_ = false;   // a command of this pass could not be built
     bool gone_ = false;      // the drive annulled the open document itself
+    bool undecided_ = false; // the drive could not tell whether it closed the receipt
     bool opened_ = false;    // this pass opened its receipt
     TMCommand cmd_;
 };
@@ -393,14 +394,20 @@ bool Wizard::Close()
     if (built <= 0)
         return Exec(built, false); // its box, and the pass ends
     // not printed: no print wait, no status request
-    const bool closed = (receiptType_ & 0x80) ? kfn_run(ui_, cmd_, built, kTimeoutMs)
-                                              : kfn_run_print(ui_, cmd_, built, 0) == 0;
-    if (!closed) {
-        Gone();
-        return false;
+    const int result =
+        (receiptType_ & 0x80) ? kfn_exec(ui_, &cmd_, kTimeoutMs) : kfn_run_print(ui_, cmd_, built, 0);
+    if (result == 0) {
+        Completed();
+        return true;
     }
-    Completed();
-    return true;
+    // The drive could not tell whether it closed the receipt, and its box
+    // said how to check: the pass ends with nothing more said, nothing
+    // annulled and nothing offered again.
+    if (result == KFN_UNDECIDED)
+        undecided_ = true;
+    else
+        Gone();
+    return false;
 }
 
 bool Wizard::Gone()
@@ -434,6 +441,7 @@ bool Wizard::Pass()
     state_ = kStateLeft;
     unbuilt_ = false;
     gone_ = false;
+    undecided_ = false;
     opened_ = false;
     int index = 0;
     while (index >= 0 && index < kPages) {
@@ -485,7 +493,7 @@ bool Wizard::Pass()
                     index = -1;
             } else if (Close()) {
                 index = kPages;
-            } else if (unbuilt_ || gone_) {
+            } else if (unbuilt_ || gone_ || undecided_) {
                 index = -1;
             }
             break;
@@ -496,6 +504,10 @@ bool Wizard::Pass()
 
 void Wizard::EndOfPass()
 {
+    // A close the drive could not judge leaves nothing to annul: its
+    // receipt may be in the drive.
+    if (undecided_)
+        return;
     // A close whose outcome is not known is asked about before anything is
     // annulled: a receipt the drive closed is done, and while the drive
     // cannot tell, nothing is annulled (the box said the outcome is unknown).

@@ -654,8 +654,11 @@ bool settleFirst(vuUI *ui, const PendingCommand &next, DriveCounters &before, Ru
     if (o == OUTCOME_UNDECIDABLE) {
         tellUndecided(ui, earlier.code, kCountersMoved);
         known(ui, TOLD_NOW);
-        if (same)
-            return false; // the cashier checks first
+        if (same) {
+            // This operation's own outcome: the cashier checks by hand.
+            stop = {RUN_UNDECIDED, KFN_UNDECIDED};
+            return false;
+        }
     } else if (same) {
         // The caller tells what became of its own operation, as it would
         // tell its reply; not done, the record written for it next takes
@@ -743,13 +746,13 @@ RunResult outcome_run(vuUI *ui, TMCommand &cmd, const JudgedExchange &x)
         return {RUN_DONE, 0, {true, p.before, now}};
     case OUTCOME_NOT_DONE:
         tellNotDone(ui, code, r.result);
-        break;
+        known(ui, TOLD_NOW);
+        return {RUN_FAILED, r.result};
     default:
         tellUndecided(ui, code, kCountersMoved);
-        break;
+        known(ui, TOLD_NOW);
+        return {RUN_UNDECIDED, KFN_UNDECIDED};
     }
-    known(ui, TOLD_NOW);
-    return {RUN_FAILED, r.result};
 }
 
 int outcome_pending()

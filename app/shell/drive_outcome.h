@@ -104,12 +104,20 @@ struct JudgedExchange {
 };
 
 enum RunEnd {
-    RUN_REPLIED, // the command holds its reply: the caller goes on as with any reply
-    RUN_DONE,    // the drive did it, its reply lost or a pending same operation (readings)
-    RUN_FAILED,  // result: told (by the exchange, its failed, or the outcome's box)
-    RUN_BLOCKED, // nothing sent: told; or, left to the caller, a pending close whose receipt is
-                 // gone, or (without a screen) a command held while another is pending
+    RUN_REPLIED,   // the command holds its reply: the caller goes on as with any reply
+    RUN_DONE,      // the drive did it, its reply lost or a pending same operation (readings)
+    RUN_FAILED,    // result: told (by the exchange, its failed, or the outcome's box); the drive
+                   // did not do it, or could not be asked and the command stays pending
+    RUN_UNDECIDED, // the drive answered, but its counters moved by more than the command, on
+                   // this try or on the second try of a pending same operation: told so, with
+                   // how to check, and forgotten. The caller concludes nothing from it: not
+                   // done, not annulled, and nothing is offered to be made again
+    RUN_BLOCKED,   // nothing sent: told; or, left to the caller, a pending close whose receipt is
+                   // gone, or (without a screen) a command held while another is pending
 };
+// What kfn_exec and kfn_exec_print return for a run that ended RUN_UNDECIDED:
+// neither success, nor the drive's error, nor a service result.
+enum { KFN_UNDECIDED = -100 };
 // The readings around a command the drive, not its reply, told done.
 struct OutcomeReadings {
     bool byDrive = false;

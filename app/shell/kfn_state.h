@@ -72,7 +72,9 @@ extern pthread_mutex_t kfn_mutex;
 // its reply is lost or broken: 0 when the drive did it (cmd then holds no
 // reply; *readings, when given, has the drive's readings around it), and
 // nothing is sent when the drive already did the same operation or cannot
-// be asked before.
+// be asked before. When the drive answers but cannot tell (its counters
+// moved by more than the command), the cashier is told so and the result
+// is KFN_UNDECIDED (drive_outcome.h): the caller concludes nothing of it.
 struct OutcomeReadings;
 int kfn_exec(vuUI *ui, TMCommand *cmd, int timeout_ms, OutcomeReadings *readings = nullptr);
 void report_prepare_error(vuUI *ui, TMCommand *cmd, int code);

@@ -28,7 +28,9 @@ enum { KFN_ERROR_NO_PAPER = 0x19 };
 // then, for a command that changes what the drive holds (drive_outcome.h),
 // the drive is asked: the status line follows it, and when it did the
 // command the result is 0, as after its reply; when it cannot be asked the
-// outcome is told as unknown. Such a command is not sent (-1) when the
+// outcome is told as unknown; when its counters cannot tell, that is told
+// and the result is KFN_UNDECIDED (drive_outcome.h), from which the caller
+// concludes nothing. Such a command is not sent (-1) when the
 // drive cannot be asked before, and not sent (0) when the drive already did
 // the same operation, pending since an earlier try.
 int kfn_exec_print(vuUI *ui, TMCommand *cmd, uint16_t cancellable);
