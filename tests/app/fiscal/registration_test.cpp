@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "RegistrationSettings.h"
 #include "kfn_state.h"
 #include "registration_wizard.h"
 
@@ -96,22 +97,7 @@ protected:
         kfn_state.ffd_version = -1;
     }
     // The values of an earlier attempt, in the settings.
-    void Settings(const char *modes = "0")
-    {
-        const char *s = kRegistrationSection;
-        settings_set(s, "FirmName", u8"ООО \"ТЕСТ\"");
-        settings_set(s, "FirmINN", "7701234567");
-        settings_set(s, "FirmAddr", u8"г. Москва");
-        settings_set(s, "FirmPlace", u8"Магазин");
-        settings_set(s, "SellerName", u8"Иванов");
-        settings_set(s, "SellerINN", "");
-        settings_set(s, "OFD_INN", "7704358518");
-        settings_set(s, "OFD", u8"ОФД");
-        settings_set(s, "Reg", "2054321");
-        settings_set(s, "TaxMode", "5");
-        settings_set(s, "KKTmode", modes);
-        settings_set(s, "Agent", "3");
-    }
+    void Settings(const char *modes = "0") { RegistrationSettings(modes); }
     std::vector<std::string> Register04() { return LastFields(sim->JournalPath(), "04"); }
     bool Has(const std::vector<std::string> &codes, const std::string &code)
     {

@@ -5,6 +5,7 @@
 // check, and nothing after that box says annulled, done or not done, or
 // offers to make the operation again; the drive holds it once.
 #include "FiscalFixture.h"
+#include "RegistrationSettings.h"
 
 #include <algorithm>
 
@@ -145,24 +146,6 @@ std::vector<Step> ReregistrationPages()
             {"kkt_dlg_registration12_8.xml", {KEY_ENTER}},
             {"kkt_dlg_registration12_7.xml", {KEY_ENTER}},
             {kAttention, {KEY_ENTER}}};
-}
-
-// The values an earlier registration left in the settings.
-void RegistrationSettings(const char *modes)
-{
-    const char *s = kRegistrationSection;
-    settings_set(s, "FirmName", u8"ООО \"ТЕСТ\"");
-    settings_set(s, "FirmINN", "7701234567");
-    settings_set(s, "FirmAddr", u8"г. Москва");
-    settings_set(s, "FirmPlace", u8"Магазин");
-    settings_set(s, "SellerName", u8"Иванов");
-    settings_set(s, "SellerINN", "");
-    settings_set(s, "OFD_INN", "7704358518");
-    settings_set(s, "OFD", u8"ОФД");
-    settings_set(s, "Reg", "2054321");
-    settings_set(s, "TaxMode", "5");
-    settings_set(s, "KKTmode", modes);
-    settings_set(s, "Agent", "3");
 }
 
 // The controller's FFD level as the start-up read it.
