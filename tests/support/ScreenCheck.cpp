@@ -253,9 +253,12 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
     }
 
     // A text laid out past the room its widget or row draws it in is cut
-    // there, unless the user can scroll the rest into view: on a screen
-    // that waits for keys, a text that scrolls reaches as far as its
-    // ranges. False when the trace does not tell the text's layout.
+    // there. Only data the program lists in the small font (font 0: the
+    // reports, logs and readings, as long as they come) is read by
+    // scrolling: on a screen that waits for keys such a text reaches as
+    // far as its ranges. A message in any other font is read at a glance
+    // and shows whole. False when the trace does not tell the text's
+    // layout.
     auto checkLayout = [&](const json &item) {
         Rect text, room;
         if (!rectMember(item, "text", text) || !rectMember(item, "room", room))
@@ -263,8 +266,9 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
         if (!hasGlyphs(str(item, "label")) || text.Empty())
             return true;
         const bool scrolls = item.contains("scrollx") || item.contains("scrolly");
+        const bool data = num(item, "font", -1) == 0;
         Rect reach = room;
-        if (modal) {
+        if (modal && data) {
             reach.w += std::max(0, num(item, "scrollx"));
             reach.h += std::max(0, num(item, "scrolly"));
         }
@@ -281,7 +285,9 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
         side(text.Right() - reach.Right(), "on the right");
         const int lines = num(item, "lines", 1);
         std::string why;
-        if (scrolls && !modal)
+        if (scrolls && !data)
+            why = "; a message (a text not in the small font of listed data) is not read by scrolling";
+        else if (scrolls && !modal)
             why = "; the screen does not wait for keys, so it cannot be scrolled";
         else if (scrolls)
             why = ", scrolled as far as it goes";

@@ -10,8 +10,10 @@
 //   - every widget's or list row's text (a label, a button's, the lines
 //     of a multi-line text or of a check-box row) laid out past the room
 //     its widget or row draws it in, as the trace tells the layout; a text
-//     that scrolls only past what scrolling reaches, on a screen that waits
-//     for keys (a trace without the layout: a static's or button's one-line
+//     that scrolls in the small font (font 0: listed data, such as reports
+//     and logs) only past what scrolling reaches, on a screen that waits
+//     for keys, while a message in any other font shows whole (a trace
+//     without the layout: a static's or button's one-line
 //     label wider or higher than its widget, a one-line row text wider than
 //     its row); every status-line text wider than its object, and a header
 //     text that runs past the header or into (or up to) the close icon;

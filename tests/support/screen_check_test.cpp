@@ -530,12 +530,15 @@ json laidOut(json w, int lines, const json &text, const json &room, int scrollx 
 // A text laid out past the room its widget shows it in is cut there: the
 // lines of a box's text below its bottom, a label wider than its widget, a
 // button's text taller than its bevel, a list row's lines below those it
-// is given. A text that scrolls is cut only where
-// scrolling does not reach, and only a screen that waits for keys scrolls.
+// is given. Listed data in the small font (a report) that scrolls is cut
+// only where scrolling does not reach, and only a screen that waits for
+// keys scrolls; a message in another font shows whole, scroll bar or not.
 TEST(ScreenCheck, ATextRunningPastItsWidgetFails)
 {
     const json room = {4, 24, 300, 96};
     const json msg = widget("multiline", "msg", 2, 22, 304, 100, kWhite, "NO PAPER IN THE PRINTER");
+    json report = widget("multiline", "msg", 2, 22, 304, 100, kWhite, "CASH IN: 0.00");
+    report["font"] = 0;
     const json label = widget("static", "total", 10, 130, 60, 16, kWhite, "TOTAL TO PAY");
     const json button = widget("button", "ok", 100, 170, 120, 18, kWhite, "OK");
     struct Case {
@@ -548,13 +551,19 @@ TEST(ScreenCheck, ATextRunningPastItsWidgetFails)
         {"seven lines, drawn once", laidOut(msg, 7, {4, 24, 300, 112}, room), false,
          "box at 320x240: multiline \"msg\" text \"NO PAPER IN THE PRINTER\" (2,22 304x100): its text of 7 lines "
          "(4,24 300x112) runs past the room the widget shows it in (4,24 300x96): 16 pixels at the bottom cut off"},
-        {"seven lines that scroll, on a screen that waits", laidOut(msg, 7, {4, 24, 300, 112}, room, 0, 16), true,
-         nullptr},
-        {"seven lines that scroll, on a screen drawn once", laidOut(msg, 7, {4, 24, 300, 112}, room, 0, 16), false,
+        {"a message of seven lines that scroll, on a screen that waits",
+         laidOut(msg, 7, {4, 24, 300, 112}, room, 0, 16), true,
+         "16 pixels at the bottom cut off; a message (a text not in the small font of listed data) is not read by "
+         "scrolling"},
+        {"a report of seven lines that scroll, on a screen that waits",
+         laidOut(report, 7, {4, 24, 300, 112}, room, 0, 16), true, nullptr},
+        {"a report of seven lines that scroll, on a screen drawn once",
+         laidOut(report, 7, {4, 24, 300, 112}, room, 0, 16), false,
          "16 pixels at the bottom cut off; the screen does not wait for keys, so it cannot be scrolled"},
-        {"seven lines that scroll half a line", laidOut(msg, 7, {4, 24, 300, 112}, room, 0, 8), true,
+        {"a report of seven lines that scroll half a line", laidOut(report, 7, {4, 24, 300, 112}, room, 0, 8), true,
          "8 pixels at the bottom cut off, scrolled as far as it goes"},
-        {"a long line that scrolls sideways", laidOut(msg, 2, {4, 24, 420, 32}, room, 120, 0), true, nullptr},
+        {"a long report line that scrolls sideways", laidOut(report, 2, {4, 24, 420, 32}, room, 120, 0), true,
+         nullptr},
         {"a label centred past both sides", laidOut(label, 1, {4, 130, 72, 16}, {10, 130, 60, 16}), true,
          "static \"total\" text \"TOTAL TO PAY\" (10,130 60x16): its text of 1 line (4,130 72x16) runs past the "
          "room the widget shows it in (10,130 60x16): 6 pixels on the left, 6 pixels on the right cut off"},

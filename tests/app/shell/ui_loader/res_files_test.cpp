@@ -692,20 +692,23 @@ TEST_P(ResScreensTest, MessageBoxesPassTheScreenCheck)
     }
 }
 
-// A box whose text needs more lines than the box has room for, drawn once
-// as a wait text is: nothing scrolls it, and the check names the text.
+// An alert whose text needs more lines than the box has room for: a
+// message is read at a glance, so the check names the text, though its
+// scroll bar would reach the rest.
 TEST_P(ResScreensTest, AnOverlongMessageBoxIsNamed)
 {
     std::string text;
     for (int i = 1; i <= 24; ++i)
         text += (i > 1 ? "\nСтрока " : "Строка ") + std::to_string(i);
-    screencheck::Result r = checked(build_message_box(vuUI::GetUI(), "ПРОВЕРКА", text.c_str(), MB_NOWAIT, 0), "long box");
+    screencheck::Result r =
+        checked(build_message_box(vuUI::GetUI(), "ПРОВЕРКА", text.c_str(), MB_OK | MB_ALERT, 0), "long box");
     const std::string size = std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h);
     ASSERT_EQ(r.failures.size(), 1u) << r.Text();
     EXPECT_EQ(r.failures[0].rfind(u8"long box at " + size + u8": multiline \"msg\" text \"Строка 1 Строка 2 ", 0), 0u)
         << r.Text();
     EXPECT_NE(r.failures[0].find("its text of 24 lines"), std::string::npos) << r.Text();
-    EXPECT_NE(r.failures[0].find("cut off; the screen does not wait for keys, so it cannot be scrolled"),
+    EXPECT_NE(r.failures[0].find("cut off; a message (a text not in the small font of listed data) is not read by "
+                                 "scrolling"),
               std::string::npos)
         << r.Text();
 }
