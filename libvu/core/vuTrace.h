@@ -96,6 +96,15 @@ VU_C_API void vuTraceFormShown(vuForm *form);
 //                row of letters, "current" the letter shown inverted (from
 //                0), "fg" and "bg" the strip's two colours (it is drawn
 //                opaque, over every widget of its form).
+// A widget or row that lays out a text (a static's or button's label, a
+// multi-line text, a check-box or radio row) tells what the layout needs,
+// from the same code that draws it:
+// "lines" (how many lines it is laid out in), "text" ([x,y,w,h], the lines
+// that show a glyph as they are placed when the text is not scrolled) and
+// "room" ([x,y,w,h], the part of the widget the text is drawn in); a text
+// that scrolls (a multi-line text: keys, swipes, its cursor) has "scrollx"
+// and "scrolly", how many pixels it can be moved to the left and up to
+// bring the rest into the room.
 // An entry field that takes a multi-tap letter now and shows its strip has
 // "letters": 1, the focused widget "focus": 1, a framed one (or framed
 // menu row) "border": 1; a check-box or radio row has its mark's rectangle

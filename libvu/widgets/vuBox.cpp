@@ -334,6 +334,9 @@ void vuBox::TraceListRows(std::string& items, int x, int y)
         row.Num("fg", GetRowColor(i + 1))
             .Label(item ? item->GetText() : "", GetFontIndex())
             .Rect("clip", x, y, GetWidth(), GetHeight());
+        if (item && W - mark - 3 > 0 && H > 2)
+            item->TraceLayout(row, x + mark + 3, y + t + 1, static_cast<unsigned short>(W - mark - 3),
+                              static_cast<unsigned short>(H - 2), linesPerItem, GetFontIndex());
         if (mark > 0 && W > 2 && H - b - 2 > 0)
             row.Rect("mark", x + 2, y + t + b + 1, mark, markH).Rect("markroom", x + 2, y + t + b + 1, W - 2, H - b - 2);
         row.AppendTo(items);

@@ -8,6 +8,7 @@
 
 class vuFrameBuffer;
 class vuImage;
+class vuTraceItem;
 struct vuViewPort;
 
 class VU_API vuBoxItem : public vuObject {
@@ -36,8 +37,27 @@ public:
 
     const char* GetText() const { return text; }
     vuImage* GetPicture() const { return picture; }
+    // The screen trace's members of what the text's layout needs
+    // (vuWidget::TraceLayout), the row drawn as Draw draws it in (x, y, w, h)
+    // of the screen.
+    void TraceLayout(vuTraceItem& item, int x, int y, unsigned short w, unsigned short h, unsigned short lines,
+                     unsigned short font);
 
 private:
+    // One line of the text as Draw lays it out: where it starts and how many
+    // characters it shows, its top in the area, whether it is drawn (within
+    // the lines asked for).
+    struct Line {
+        unsigned short pos, len;
+        int top;
+        bool drawn;
+    };
+    // Lays the text out as Draw draws it after a picture p wide in an area
+    // of w x h, in `lines` lines of fontW x fontH cells: hands fn every line
+    // the text breaks into, drawn or not, until fn returns false.
+    template <class Fn>
+    void layLines(int p, unsigned short w, unsigned short h, unsigned short lines, int fontW, int fontH, Fn&& fn);
+
     vuImage* picture;
     char* text;
     unsigned char checked;

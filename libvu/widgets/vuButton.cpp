@@ -208,4 +208,10 @@ unsigned short vuButton::TraceTextColor() { return IsSelect() ? GetActiveFrontCo
 
 void vuButton::TraceText(vuTraceItem& item) { item.Label(GetText(), GetFontIndex()); }
 
+// Inside the bevel, as DrawItem lays the content out.
+void vuButton::TraceLayout(vuTraceItem& item, int x, int y)
+{
+    vuTraceContent(item, x + 2, y + 2, GetWidth() - 4, GetHeight() - 4, GetFlags(), GetFontIndex(), GetText(), image);
+}
+
 void vuButton::GetTextAreas(std::vector<Area>& out) { vuWholeTextArea(this, GetText(), out); }

@@ -28,6 +28,7 @@ public:
     const char* TraceType() override;
     unsigned short TraceTextColor() override;
     void TraceText(vuTraceItem& item) override;
+    void TraceLayout(vuTraceItem& item, int x, int y) override;
     void GetTextAreas(std::vector<Area>& out) override;
     int DrawItem(vuFrameBuffer* fb, vuViewPort* port) override;
     int HandleEvent(vuEvent* e) override;

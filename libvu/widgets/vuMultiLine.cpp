@@ -492,6 +492,47 @@ uint32_t vuMultiLine::getCursor(unsigned short& line, unsigned short& col)
 
 // ---- drawing --------------------------------------------------------------------------
 
+template <class Fn>
+void vuMultiLine::layLines(int fw, Fn&& fn)
+{
+    charsPerLine = 0;
+    lineCount = 0;
+    const int W = areaWidth();
+    const unsigned m = mode();
+    if (m == VU_ML_MODE_WORDS || m == VU_ML_MODE_CHARS)
+        charsPerLine = W > 0 ? static_cast<uint32_t>(W / fw) : 0;
+    const uint32_t n = textLength(text);
+    uint32_t start = 0;
+    for (;;) {
+        LineRun line{start, 0, 0, 0};
+        line.next = getLine(n, start, line.len);
+        if (lineCount < 0xFFFF)
+            ++lineCount;
+        if (m == VU_ML_MODE_WORDS || m == VU_ML_MODE_CHARS) {
+            if (flags & VU_WF_JUSTIFY_RIGHT)
+                line.ox = W - fw * static_cast<int>(line.len);
+            else if (!(flags & VU_WF_JUSTIFY_LEFT))
+                line.ox = (W - fw * static_cast<int>(line.len)) / 2;
+        }
+        fn(line);
+        if (!line.next)
+            break;
+        start = line.next;
+    }
+}
+
+int vuMultiLine::firstLineY(int fh, int lines)
+{
+    const int H = areaHeight();
+    if (scrollY.range > 0)
+        return 0;
+    if (flags & VU_WF_JUSTIFY_BOTTOM)
+        return (H / fh - lines) * fh;
+    if (!(flags & VU_WF_JUSTIFY_TOP))
+        return fh * ((H / fh - lines) / 2);
+    return 0;
+}
+
 int vuMultiLine::DrawItem(vuFrameBuffer* fb, vuViewPort* port)
 {
     if (!fb)
@@ -503,42 +544,23 @@ int vuMultiLine::DrawItem(vuFrameBuffer* fb, vuViewPort* port)
     if (!text || width <= 6 || height <= 6 || mode() > VU_ML_MODE_CHARS)
         return 0;
     int fw = F->GetWidth(), fh = F->GetHeight();
-    int P = lineCount;
-    charsPerLine = 0;
-    lineCount = 0;
 
     unsigned short yw = GetScrollBarYWidth(), xh = GetScrollBarXHeight();
     vuViewPort area = port ? *port : vuViewPort{0, 0, vuUI::GetWidth(), vuUI::GetHeight(), 0, 0};
     area.width = area.width > 1 + yw ? area.width - 1 - yw : 0;
     area.height = area.height > 1 + xh ? area.height - 1 - xh : 0;
     unsigned short colour = IsActive() ? activeFront : passiveFront;
-    int W = areaWidth(), H = areaHeight();
-    unsigned m = mode();
-    if ((m == VU_ML_MODE_WORDS || m == VU_ML_MODE_CHARS))
-        charsPerLine = W > 0 ? static_cast<uint32_t>(W / fw) : 0;
+    const int W = areaWidth(), H = areaHeight();
+    // Placed by the count of lines of the layout before this one.
+    const int oy = firstLineY(fh, lineCount);
 
-    int oy = 0;
-    if (scrollY.range <= 0) {
-        if (flags & VU_WF_JUSTIFY_BOTTOM)
-            oy = (H / fh - P) * fh;
-        else if (!(flags & VU_WF_JUSTIFY_TOP))
-            oy = fh * ((H / fh - P) / 2);
-    }
     bool cursorPlaced = false, cursorDone = false;
     int cx = 0, cy = 0;
-    uint32_t n = textLength(text), start = 0;
-    for (int k = 1;; ++k) {
-        uint32_t L;
-        uint32_t next = getLine(n, start, L);
-        if (lineCount < 0xFFFF)
-            ++lineCount;
-        int ox = 0;
-        if (m == VU_ML_MODE_WORDS || m == VU_ML_MODE_CHARS) {
-            if (flags & VU_WF_JUSTIFY_RIGHT)
-                ox = W - fw * static_cast<int>(L);
-            else if (!(flags & VU_WF_JUSTIFY_LEFT))
-                ox = (W - fw * static_cast<int>(L)) / 2;
-        }
+    int k = 0;
+    layLines(fw, [&](const LineRun& line) {
+        ++k;
+        const uint32_t start = line.start, L = line.len, next = line.next;
+        const int ox = line.ox;
         int offY = scrollY.offset, offX = scrollX.offset;
         if (offY < k * fh && (k - 1) * fh < offY + H) {
             int runW = fw * static_cast<int>(L);
@@ -561,10 +583,7 @@ int vuMultiLine::DrawItem(vuFrameBuffer* fb, vuViewPort* port)
                 }
             }
         }
-        if (!next)
-            break;
-        start = next;
-    }
+    });
     if (cursorPlaced)
         fb->Line(&area, static_cast<short>(cx), static_cast<short>(cy), static_cast<short>(cx + fw),
                  static_cast<short>(cy), colour, 0);
@@ -822,6 +841,40 @@ void vuMultiLine::TraceText(vuTraceItem& item)
     // An editable text takes a multi-tap letter and shows its strip.
     if ((GetOptions() & VU_ML_EDIT) && (GetOptions() & VU_ML_HINT))
         item.Num("letters", 1);
+}
+
+void vuMultiLine::TraceLayout(vuTraceItem& item, int x, int y)
+{
+    // As DrawItem lays the text out (the same counts come out again): the
+    // lines that show a glyph, unscrolled, and the room between the margins
+    // and the scroll bars; the rest is reached by scrolling as far as the
+    // ranges go.
+    const int fw = vuUI::GetFontWidth(font), fh = vuUI::GetFontHeight(font);
+    if (!text || !fw || !fh || width <= 6 || height <= 6 || mode() > VU_ML_MODE_CHARS)
+        return;
+    int k = 0, first = -1, last = -1, left = 0, right = 0;
+    layLines(fw, [&](const LineRun& line) {
+        bool glyphs = false;
+        for (uint32_t i = 0; i < line.len && !glyphs; ++i)
+            glyphs = static_cast<unsigned char>(text[line.start + i]) > ' ';
+        if (glyphs) {
+            const int r = line.ox + fw * static_cast<int>(line.len);
+            left = first < 0 || line.ox < left ? line.ox : left;
+            right = first < 0 || r > right ? r : right;
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+        ++k;
+    });
+    item.Num("lines", lineCount);
+    if (first < 0)
+        return;
+    const int top = firstLineY(fh, lineCount);
+    item.Rect("text", x + 2 + left, y + 2 + top + first * fh, right - left, (last - first + 1) * fh)
+        .Rect("room", x + 2, y + 2, areaWidth(), areaHeight())
+        .Num("scrollx", scrollX.range > 0 ? scrollX.range : 0)
+        .Num("scrolly", scrollY.range > 0 ? scrollY.range : 0);
 }
 
 unsigned char vuMultiLine::TraceHintTap() { return tapCount; }

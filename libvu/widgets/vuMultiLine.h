@@ -30,6 +30,7 @@ public:
     const char* TraceType() override;
     unsigned short TraceTextColor() override;
     void TraceText(vuTraceItem& item) override;
+    void TraceLayout(vuTraceItem& item, int x, int y) override;
     unsigned char TraceHintKey() override;
     unsigned char TraceHintTap() override;
     void GetTextAreas(std::vector<Area>& out) override;
@@ -81,6 +82,22 @@ private:
     // Where the cursor sits: the line's start, number and length, with the
     // cursor moved off the shown end of a line another line follows.
     bool findCursorLine(uint32_t& start, unsigned short& line, uint32_t& len);
+    // One line of the text as laid out: where it starts in the buffer, the
+    // characters it shows, where the next one starts (0 after the last) and
+    // how far right of the text area's left edge it is drawn.
+    struct LineRun {
+        uint32_t start, len, next;
+        int ox;
+    };
+    // Lays the text out as it is drawn, the line-breaking mode at the text
+    // area's width and each line placed by the justification, and hands
+    // the lines to fn in order; counts them anew (lineCount, and
+    // charsPerLine as the mode has it).
+    template <class Fn>
+    void layLines(int fontW, Fn&& fn);
+    // How far below the text area's top the first of `lines` lines is
+    // drawn: a text that does not scroll is placed by the justification.
+    int firstLineY(int fontH, int lines);
     // Horizontal padding of a line in the character grid (modes 1 and 2).
     uint32_t linePad(uint32_t len);
     // (Re)allocates the buffer for text + extra and copies; cursor to its end.

@@ -10,6 +10,7 @@
 #include "vuMultiTap.h"
 #include "vuWidgetParts.h"
 #include "vuTrace.h"
+#include "vuUI.h"
 
 namespace {
 
@@ -20,19 +21,12 @@ int atLeast0(int v)
 
 }
 
-int vuDrawContent(vuFrameBuffer* fb, vuViewPort* port, short X, short Y, short W, short H, unsigned short flags,
-                  unsigned short fontSlot, const char* text, vuImage* image, unsigned short colour)
+vuContentPlace vuPlaceContent(int W, int H, unsigned short flags, int fontW, int fontH, int chars, int iw, int ih)
 {
-    if (!fb)
-        return -4;
-    vuFont* font = text ? fb->GetFont(fontSlot) : nullptr;
-    int tw = 0, fh = 0;
-    if (font) {
-        tw = font->GetWidth() * static_cast<int>(strlen(text));
-        fh = font->GetHeight();
-    }
-    int iw = image ? image->GetWidth() : 0;
-    int ih = image ? image->GetHeight() : 0;
+    vuContentPlace p;
+    p.tw = fontW * chars;
+    p.th = fontH;
+    const int tw = p.tw, fh = p.th;
 
     bool left = flags & VU_WF_JUSTIFY_LEFT, right = flags & VU_WF_JUSTIFY_RIGHT;
     bool top = flags & VU_WF_JUSTIFY_TOP, bottom = flags & VU_WF_JUSTIFY_BOTTOM;
@@ -44,21 +38,34 @@ int vuDrawContent(vuFrameBuffer* fb, vuViewPort* port, short X, short Y, short W
     int ox = right ? W - bw : left ? 0 : (W - bw) / 2;
 
     // Where the image and the text start: side by side, or stacked.
-    int ix, iy, tx, ty;
-    bool textFits;
     if (!stacked) {
-        ix = ox;
-        iy = ih >= bh ? oy : bottom ? oy + bh - ih : top ? oy : oy + (bh - ih) / 2;
-        tx = ox + iw;
-        ty = oy + (fh < bh ? (bottom ? bh - fh : top ? 0 : (bh - fh) / 2) : 0);
-        textFits = tx < W;
+        p.ix = ox;
+        p.iy = ih >= bh ? oy : bottom ? oy + bh - ih : top ? oy : oy + (bh - ih) / 2;
+        p.tx = ox + iw;
+        p.ty = oy + (fh < bh ? (bottom ? bh - fh : top ? 0 : (bh - fh) / 2) : 0);
+        p.textFits = p.tx < W;
     } else {
-        ix = iw >= bw ? ox : ox + (bw - iw) / 2;
-        iy = oy;
-        tx = tw < bw ? ox + (bw - tw) / 2 : ox;
-        ty = oy + ih;
-        textFits = ty < H;
+        p.ix = iw >= bw ? ox : ox + (bw - iw) / 2;
+        p.iy = oy;
+        p.tx = tw < bw ? ox + (bw - tw) / 2 : ox;
+        p.ty = oy + ih;
+        p.textFits = p.ty < H;
     }
+    return p;
+}
+
+int vuDrawContent(vuFrameBuffer* fb, vuViewPort* port, short X, short Y, short W, short H, unsigned short flags,
+                  unsigned short fontSlot, const char* text, vuImage* image, unsigned short colour)
+{
+    if (!fb)
+        return -4;
+    vuFont* font = text ? fb->GetFont(fontSlot) : nullptr;
+    const vuContentPlace p =
+        vuPlaceContent(W, H, flags, font ? font->GetWidth() : 0, font ? font->GetHeight() : 0,
+                       font ? static_cast<int>(strlen(text)) : 0, image ? image->GetWidth() : 0,
+                       image ? image->GetHeight() : 0);
+    const int ix = p.ix, iy = p.iy, tx = p.tx, ty = p.ty;
+    const bool textFits = p.textFits;
     // A part starting at (px, py) is drawn through a window that ends at
     // the area's right and bottom edges, so a button's content never paints
     // over its bevel; what lies before the area's edges is cut off. False
@@ -88,6 +95,18 @@ int vuDrawContent(vuFrameBuffer* fb, vuViewPort* port, short X, short Y, short W
     if (textDrawn)
         return textResult;
     return image ? imageResult : 0;
+}
+
+void vuTraceContent(vuTraceItem& item, int X, int Y, int W, int H, unsigned short flags, unsigned short fontSlot,
+                    const char* text, vuImage* image)
+{
+    const int fw = vuUI::GetFontWidth(fontSlot), fh = vuUI::GetFontHeight(fontSlot);
+    if (!text || !*text || fw <= 0 || fh <= 0)
+        return;
+    const vuContentPlace p = vuPlaceContent(W, H, flags, fw, fh, static_cast<int>(strlen(text)),
+                                            image ? image->GetWidth() : 0, image ? image->GetHeight() : 0);
+    // One line, a line feed drawn as a cell like any other character.
+    item.Num("lines", 1).Rect("text", X + p.tx, Y + p.ty, p.tw, p.th).Rect("room", X, Y, W, H);
 }
 
 vuStatic::vuStatic(short x, short y, unsigned short w, unsigned short h, const char* t, vuImage* img)
@@ -140,5 +159,10 @@ const char* vuStatic::TraceType() { return "static"; }
 unsigned short vuStatic::TraceTextColor() { return IsSelect() ? GetActiveFrontColor() : GetPassiveFrontColor(); }
 
 void vuStatic::TraceText(vuTraceItem& item) { item.Label(GetText(), GetFontIndex()); }
+
+void vuStatic::TraceLayout(vuTraceItem& item, int x, int y)
+{
+    vuTraceContent(item, x, y, GetWidth(), GetHeight(), GetFlags(), GetFontIndex(), GetText(), image);
+}
 
 void vuStatic::GetTextAreas(std::vector<Area>& out) { vuWholeTextArea(this, GetText(), out); }

@@ -412,6 +412,8 @@ unsigned short vuWidget::TraceTextColor() { return GetPassiveFrontColor(); }
 
 void vuWidget::TraceText(vuTraceItem&) {}
 
+void vuWidget::TraceLayout(vuTraceItem&, int, int) {}
+
 unsigned char vuWidget::TraceHintKey() { return 0; }
 
 unsigned char vuWidget::TraceHintTap() { return 0; }
@@ -434,6 +436,7 @@ void vuWidget::TraceItems(std::string& items, const vuViewPort& client)
     vuTraceItem item("widget", x, y, GetWidth(), GetHeight());
     item.Str("type", TraceType()).Str("name", GetName()).Num("fg", TraceTextColor());
     TraceText(item);
+    TraceLayout(item, x, y);
     if (GetFlags() & VU_WF_FOCUSED)
         item.Num("focus", 1);
     if (IsBorder())

@@ -135,6 +135,11 @@ public:
     virtual unsigned short TraceTextColor();
     // Its text members ("label", "font", ...): none unless it has a text.
     virtual void TraceText(vuTraceItem& item);
+    // What its text needs as the widget lays it out and draws it ("lines",
+    // "text", "room" and, for a text that scrolls, "scrollx" and "scrolly";
+    // vuTrace.h), x, y its place on the screen: none unless it lays out a
+    // text.
+    virtual void TraceLayout(vuTraceItem& item, int x, int y);
     // The key whose multi-tap strip it would show now, 0 when none.
     virtual unsigned char TraceHintKey();
     // Which letter of that key's row is current (taps so far, from 0).

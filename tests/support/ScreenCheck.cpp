@@ -56,9 +56,10 @@ Rect rectOf(const json &item)
     return Rect{num(item, "x"), num(item, "y"), num(item, "w"), num(item, "h")};
 }
 
-bool clipOf(const json &item, Rect &out)
+// A rectangle member [x,y,w,h] of an item.
+bool rectMember(const json &item, const char *key, Rect &out)
 {
-    auto it = item.find("clip");
+    auto it = item.find(key);
     if (it == item.end() || !it->is_array() || it->size() != 4)
         return false;
     for (const json &v : *it)
@@ -67,6 +68,8 @@ bool clipOf(const json &item, Rect &out)
     out = Rect{(*it)[0].get<int>(), (*it)[1].get<int>(), (*it)[2].get<int>(), (*it)[3].get<int>()};
     return true;
 }
+
+bool clipOf(const json &item, Rect &out) { return rectMember(item, "clip", out); }
 
 // How an item is named in the messages: its kind, type, name and text.
 std::string describe(const json &item)
@@ -225,6 +228,9 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
     }
     const Rect whole{0, 0, W, H};
     const json &items = screen["items"];
+    // A screen drawn while the program waits for the user's keys (not one
+    // drawn once on the way).
+    const bool modal = num(screen, "modal") == 1;
 
     Rect client = whole, close;
     bool hasClose = false;
@@ -246,8 +252,53 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
             widgets.push_back(&item);
     }
 
+    // A text laid out past the room its widget or row draws it in is cut
+    // there. Only data the program lists in the small font (font 0: the
+    // reports, logs and readings, as long as they come) is read by
+    // scrolling: on a screen that waits for keys such a text reaches as
+    // far as its ranges. A message in any other font is read at a glance
+    // and shows whole. False when the trace does not tell the text's
+    // layout.
+    auto checkLayout = [&](const json &item) {
+        Rect text, room;
+        if (!rectMember(item, "text", text) || !rectMember(item, "room", room))
+            return false;
+        if (!hasGlyphs(str(item, "label")) || text.Empty())
+            return true;
+        const bool scrolls = item.contains("scrollx") || item.contains("scrolly");
+        const bool data = num(item, "font", -1) == 0;
+        Rect reach = room;
+        if (modal && data) {
+            reach.w += std::max(0, num(item, "scrollx"));
+            reach.h += std::max(0, num(item, "scrolly"));
+        }
+        if (reach.Contains(text))
+            return true;
+        std::string cut;
+        auto side = [&](int by, const char *where) {
+            if (by > 0)
+                cut += std::string(cut.empty() ? "" : ", ") + std::to_string(by) + " pixels " + where;
+        };
+        side(reach.y - text.y, "at the top");
+        side(text.Bottom() - reach.Bottom(), "at the bottom");
+        side(reach.x - text.x, "on the left");
+        side(text.Right() - reach.Right(), "on the right");
+        const int lines = num(item, "lines", 1);
+        std::string why;
+        if (scrolls && !data)
+            why = "; a message (a text not in the small font of listed data) is not read by scrolling";
+        else if (scrolls && !modal)
+            why = "; the screen does not wait for keys, so it cannot be scrolled";
+        else if (scrolls)
+            why = ", scrolled as far as it goes";
+        fail(describe(item) + ": its text of " + std::to_string(lines) + (lines == 1 ? " line " : " lines ") +
+             text.Text() + " runs past the room the " + (str(item, "kind") == "row" ? "row" : "widget") +
+             " shows it in " + room.Text() + ": " + cut + " cut off" + why);
+        return true;
+    };
+
     // Widgets: inside the form's client area, apart from one another, their
-    // one-line labels within them.
+    // texts within them.
     for (size_t i = 0; i < widgets.size(); ++i) {
         const json &wi = *widgets[i];
         const Rect r = rectOf(wi);
@@ -256,12 +307,14 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
         for (size_t j = i + 1; j < widgets.size(); ++j)
             if (!r.Intersect(rectOf(*widgets[j])).Empty())
                 fail(describe(wi) + " overlaps " + describe(*widgets[j]));
+        const bool laidOut = checkLayout(wi);
         // A static's or button's one-line text (a button's inside its
-        // two-pixel bevel) is cut where it does not fit.
+        // two-pixel bevel) is cut where it does not fit; a trace that tells
+        // the text's layout is measured by it above.
         const std::string type = str(wi, "type");
         const int tw = num(wi, "tw", -1), th = num(wi, "th", -1);
         const int inset = type == "button" ? 4 : 0;
-        if ((type == "static" || type == "button") && hasGlyphs(str(wi, "label"))) {
+        if (!laidOut && (type == "static" || type == "button") && hasGlyphs(str(wi, "label"))) {
             if (tw > r.w - inset)
                 fail(describe(wi) + ": its text is " + std::to_string(tw) + " pixels wide, the widget holds " +
                      std::to_string(r.w - inset));
@@ -387,8 +440,9 @@ Result Check(const std::string &name, const Picture &pic, const std::string &lin
                     fail(describe(item) + ": its mark " + mark.Text() + " is cut by its box to " + seen.Text());
             }
         }
-        // A one-line row text that runs past its row.
-        if (kind == "row" && hasGlyphs(str(item, "label")) && num(item, "tw", -1) > r.w)
+        // A row's text that runs past its row: as the trace tells its
+        // layout, else its one line.
+        if (kind == "row" && !checkLayout(item) && hasGlyphs(str(item, "label")) && num(item, "tw", -1) > r.w)
             fail(describe(item) + ": its text is " + std::to_string(num(item, "tw")) + " pixels wide, the row holds " +
                  std::to_string(r.w));
         // The multi-tap letter strip: whole on the screen and in its form,

@@ -7,11 +7,17 @@
 //     widened to 8 bits, as the screen shows them);
 //   - every widget, header, icon or status object outside the screen;
 //   - every widget crossing its form's client area or another widget;
-//   - every one-line label of a static or button wider or higher than its
-//     widget, every status-line text wider than its object, and a header
+//   - every widget's or list row's text (a label, a button's, the lines
+//     of a multi-line text or of a check-box row) laid out past the room
+//     its widget or row draws it in, as the trace tells the layout; a text
+//     that scrolls in the small font (font 0: listed data, such as reports
+//     and logs) only past what scrolling reaches, on a screen that waits
+//     for keys, while a message in any other font shows whole (a trace
+//     without the layout: a static's or button's one-line
+//     label wider or higher than its widget, a one-line row text wider than
+//     its row); every status-line text wider than its object, and a header
 //     text that runs past the header or into (or up to) the close icon;
-//   - every menu or list row cut by the edge of its list, and every
-//     one-line row text wider than its row;
+//   - every menu or list row cut by the edge of its list;
 //   - every text or check/radio mark that touches or crosses the frame of
 //     its framed widget (a pixel of its colour just inside the frame: on
 //     any side for an entry field, on the left and right for the rows of

@@ -499,3 +499,95 @@ TEST(ScreenCheck, TheLetterStripIsOpaqueOnTopAndOffOtherTexts)
     EXPECT_TRUE(mentions(Check("goods page", pic, line(320, 240, {form(320, 240), code, bare})),
                          "the trace gives no colours of the letter strip"));
 }
+
+namespace {
+
+// A screen line that says whether the screen waits for keys.
+std::string screenLine(int w, int h, bool modal, const std::vector<json> &items)
+{
+    json s = json::parse(line(w, h, items));
+    s["modal"] = modal ? 1 : 0;
+    return s.dump();
+}
+
+// A widget's text as the trace lays it out: its lines, where they are
+// placed, the room it shows them in and, for a text that scrolls, its
+// ranges (negative: it does not scroll).
+json laidOut(json w, int lines, const json &text, const json &room, int scrollx = -1, int scrolly = -1)
+{
+    w["lines"] = lines;
+    w["text"] = text;
+    w["room"] = room;
+    if (scrollx >= 0)
+        w["scrollx"] = scrollx;
+    if (scrolly >= 0)
+        w["scrolly"] = scrolly;
+    return w;
+}
+
+} // namespace
+
+// A text laid out past the room its widget shows it in is cut there: the
+// lines of a box's text below its bottom, a label wider than its widget, a
+// button's text taller than its bevel, a list row's lines below those it
+// is given. Listed data in the small font (a report) that scrolls is cut
+// only where scrolling does not reach, and only a screen that waits for
+// keys scrolls; a message in another font shows whole, scroll bar or not.
+TEST(ScreenCheck, ATextRunningPastItsWidgetFails)
+{
+    const json room = {4, 24, 300, 96};
+    const json msg = widget("multiline", "msg", 2, 22, 304, 100, kWhite, "NO PAPER IN THE PRINTER");
+    json report = widget("multiline", "msg", 2, 22, 304, 100, kWhite, "CASH IN: 0.00");
+    report["font"] = 0;
+    const json label = widget("static", "total", 10, 130, 60, 16, kWhite, "TOTAL TO PAY");
+    const json button = widget("button", "ok", 100, 170, 120, 18, kWhite, "OK");
+    struct Case {
+        const char *what;
+        json item;
+        bool modal;
+        const char *says; // null: passes
+    } cases[] = {
+        {"six lines in six lines' room", laidOut(msg, 6, {4, 24, 300, 96}, room, 0, 0), false, nullptr},
+        {"seven lines, drawn once", laidOut(msg, 7, {4, 24, 300, 112}, room), false,
+         "box at 320x240: multiline \"msg\" text \"NO PAPER IN THE PRINTER\" (2,22 304x100): its text of 7 lines "
+         "(4,24 300x112) runs past the room the widget shows it in (4,24 300x96): 16 pixels at the bottom cut off"},
+        {"a message of seven lines that scroll, on a screen that waits",
+         laidOut(msg, 7, {4, 24, 300, 112}, room, 0, 16), true,
+         "16 pixels at the bottom cut off; a message (a text not in the small font of listed data) is not read by "
+         "scrolling"},
+        {"a report of seven lines that scroll, on a screen that waits",
+         laidOut(report, 7, {4, 24, 300, 112}, room, 0, 16), true, nullptr},
+        {"a report of seven lines that scroll, on a screen drawn once",
+         laidOut(report, 7, {4, 24, 300, 112}, room, 0, 16), false,
+         "16 pixels at the bottom cut off; the screen does not wait for keys, so it cannot be scrolled"},
+        {"a report of seven lines that scroll half a line", laidOut(report, 7, {4, 24, 300, 112}, room, 0, 8), true,
+         "8 pixels at the bottom cut off, scrolled as far as it goes"},
+        {"a long report line that scrolls sideways", laidOut(report, 2, {4, 24, 420, 32}, room, 120, 0), true,
+         nullptr},
+        {"a label centred past both sides", laidOut(label, 1, {4, 130, 72, 16}, {10, 130, 60, 16}), true,
+         "static \"total\" text \"TOTAL TO PAY\" (10,130 60x16): its text of 1 line (4,130 72x16) runs past the "
+         "room the widget shows it in (10,130 60x16): 6 pixels on the left, 6 pixels on the right cut off"},
+        {"a button's text taller than its bevel", laidOut(button, 1, {154, 171, 12, 16}, {102, 172, 116, 14}), true,
+         "button \"ok\" text \"OK\" (100,170 120x18): its text of 1 line (154,171 12x16) runs past the room the widget "
+         "shows it in (102,172 116x14): 1 pixels at the top, 1 pixels at the bottom cut off"},
+        {"a list row's third line below the two it is given",
+         laidOut(row("plan", 190, 36, kWhite, "FIRST SECOND THIRD", 190, 40), 3, {1, 191, 120, 48}, {1, 191, 236, 34}),
+         true,
+         "row \"plan\" text \"FIRST SECOND THIRD\" (1,190 236x36): its text of 3 lines (1,191 120x48) runs past the "
+         "room the row shows it in (1,191 236x34): 14 pixels at the bottom cut off"},
+    };
+    for (const Case &c : cases) {
+        Picture pic = canvas(320, 240, kNavy);
+        glyphs(pic, 12, 195, kWhite); // the row's
+        glyphs(pic, 20, 30, kWhite);  // the box's text
+        glyphs(pic, 12, 133, kWhite); // the label's
+        glyphs(pic, 155, 173, kWhite); // the button's
+        Result r = Check("box at 320x240", pic, screenLine(320, 240, c.modal, {form(320, 240), c.item}));
+        if (!c.says) {
+            EXPECT_TRUE(r.Passed()) << c.what << "\n" << r.Text();
+            continue;
+        }
+        EXPECT_EQ(r.failures.size(), 1u) << c.what << "\n" << r.Text();
+        EXPECT_TRUE(mentions(r, c.says)) << c.what << ": " << c.says << "\n" << r.Text();
+    }
+}

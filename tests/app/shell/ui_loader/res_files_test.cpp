@@ -631,21 +631,28 @@ protected:
     // Shows the form once (not modally), checks the screen, removes it.
     void check(vuForm* f, const std::string& name)
     {
+        screencheck::Result r = checked(f, name);
+        EXPECT_TRUE(r.Passed()) << r.Text();
+        EXPECT_GT(r.texts, 0) << r.Text();
+    }
+
+    // The screen check's result of the form shown once.
+    screencheck::Result checked(vuForm* f, const std::string& name)
+    {
         vuUI::GetUI()->Add(f);
         f->Reset();
-        ASSERT_EQ(vuUI::GetUI()->View(f), 0);
+        EXPECT_EQ(vuUI::GetUI()->View(f), 0);
         std::string line, last;
         std::ifstream in(trace);
         while (std::getline(in, line))
             if (line.find("\"event\":\"screen\"") != std::string::npos)
                 last = line;
         screencheck::Picture pic;
-        ASSERT_TRUE(screencheck::ReadScreenFile(root.path + "/dev/graphics/fb0", GetParam().w, GetParam().h, pic));
+        EXPECT_TRUE(screencheck::ReadScreenFile(root.path + "/dev/graphics/fb0", GetParam().w, GetParam().h, pic));
         screencheck::Result r = screencheck::Check(
             name + " at " + std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h), pic, last);
-        EXPECT_TRUE(r.Passed()) << r.Text();
-        EXPECT_GT(r.texts, 0) << last;
         vuUI::GetUI()->Del(f);
+        return r;
     }
 
     std::string trace;
@@ -683,6 +690,27 @@ TEST_P(ResScreensTest, MessageBoxesPassTheScreenCheck)
         SCOPED_TRACE(name);
         check(build_message_box(vuUI::GetUI(), "ОШИБКА", text, flags, 0), name);
     }
+}
+
+// An alert whose text needs more lines than the box has room for: a
+// message is read at a glance, so the check names the text, though its
+// scroll bar would reach the rest.
+TEST_P(ResScreensTest, AnOverlongMessageBoxIsNamed)
+{
+    std::string text;
+    for (int i = 1; i <= 24; ++i)
+        text += (i > 1 ? "\nСтрока " : "Строка ") + std::to_string(i);
+    screencheck::Result r =
+        checked(build_message_box(vuUI::GetUI(), "ПРОВЕРКА", text.c_str(), MB_OK | MB_ALERT, 0), "long box");
+    const std::string size = std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h);
+    ASSERT_EQ(r.failures.size(), 1u) << r.Text();
+    EXPECT_EQ(r.failures[0].rfind(u8"long box at " + size + u8": multiline \"msg\" text \"Строка 1 Строка 2 ", 0), 0u)
+        << r.Text();
+    EXPECT_NE(r.failures[0].find("its text of 24 lines"), std::string::npos) << r.Text();
+    EXPECT_NE(r.failures[0].find("cut off; a message (a text not in the small font of listed data) is not read by "
+                                 "scrolling"),
+              std::string::npos)
+        << r.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ResScreensTest, ::testing::Values(Screen{240, 320}, Screen{320, 240}),

@@ -19,6 +19,7 @@
 #include "vuInput.h"
 #include "vuMenu.h"
 #include "vuMenuBox.h"
+#include "vuMultiLine.h"
 #include "vuPatternInput.h"
 #include "vuStatic.h"
 #include "vuTrace.h"
@@ -330,6 +331,94 @@ TEST_F(ScreenTrace, AWidgetDescribesItself)
     EXPECT_EQ(items[at + 1]["name"], "scale");
     EXPECT_EQ(items[at + 1]["x"], (*g)["x"]);
     EXPECT_EQ(items[at + 1]["y"], (*g)["y"].get<int>() + 20);
+    ui->Del(form);
+}
+
+// What a text's layout needs, as the trace tells it, is where the text is
+// drawn: a multi-line text's lines from the first to the last, a label's one
+// line, a check-box row's lines. A text laid out past its widget or row is
+// named by the check.
+TEST_F(ScreenTrace, ATextTellsWhatItsLayoutNeeds)
+{
+    vuChildForm *form = new vuChildForm(0, 0, 320, 240, "TEXTS", nullptr);
+    form->SetOption(VU_FO_FILL);
+    form->SetColors(kWhite, kBlack);
+    const char *text = "ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN";
+    vuMultiLine *tall = new vuMultiLine(4, 4, 150, 180, VU_ML_MODE_WORDS, text);
+    tall->SetName("tall");
+    tall->SetPassiveColor(kRed, kBlack);
+    vuMultiLine *low = new vuMultiLine(160, 4, 150, 40, VU_ML_MODE_WORDS, text);
+    low->SetName("low");
+    low->SetPassiveColor(kGreen, kBlack);
+    vuStatic *narrow = new vuStatic(4, 190, 40, 20, "A LONG LABEL", nullptr);
+    narrow->SetName("narrow");
+    narrow->SetPassiveColor(kCyan, kBlack);
+    vuCheckBox *plan = new vuCheckBox(160, 60, 150, 60); // a row of two lines
+    plan->SetName("plan");
+    plan->SetPassiveColor(kYellow, kBlack);
+    plan->SetActiveColor(kYellow, kBlack);
+    plan->SetMaxLines(2);
+    plan->AddItem(text, nullptr);
+    for (vuWidget *w : std::initializer_list<vuWidget *>{tall, low, narrow, plan})
+        form->Add(w);
+    ASSERT_EQ(ui->Add(form), 0);
+    form->Reset();
+    ASSERT_EQ(ui->View(form), 0);
+
+    json s = lastScreen();
+    auto rect = [](const json &item, const char *key) {
+        const json &r = item[key];
+        return json{{"x", r[0]}, {"y", r[1]}, {"w", r[2]}, {"h", r[3]}};
+    };
+    const int fh = vuUI::GetFontHeight(1);
+    const struct {
+        const char *name;
+        uint16_t colour;
+        bool fits;
+    } cases[] = {{"tall", kRed, true}, {"low", kGreen, false}, {"narrow", kCyan, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const json *item = find(s, "widget", c.name);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->contains("text") && item->contains("room")) << *item;
+        const json text = rect(*item, "text"), room = rect(*item, "room");
+        const int lines = (*item)["lines"];
+        EXPECT_EQ(text["h"].get<int>(), lines * fh);
+        // Its ink, seen through the room, lies in the laid-out text, from
+        // the first line to the last one that shows (the frame and the
+        // scroll bar in its colour lie outside the room).
+        const Box ink = where(c.colour, room["x"], room["y"], room["w"], room["h"]);
+        expectWithin(ink, text, "ink");
+        EXPECT_LT(ink.y0, text["y"].get<int>() + fh);
+        const int textBottom = text["y"].get<int>() + text["h"].get<int>();
+        if (c.fits) {
+            EXPECT_GT(lines, 2);
+            EXPECT_GE(ink.y1, textBottom - fh);
+            expectWithin(Box{text["x"], text["y"], text["x"].get<int>() + text["w"].get<int>() - 1, textBottom - 1},
+                         room, "text in its room");
+        }
+    }
+    // The low one scrolls as far as the text goes on below it.
+    const json *l = find(s, "widget", "low");
+    EXPECT_EQ((*l)["scrolly"].get<int>(), (*l)["text"][3].get<int>() - (*l)["room"][3].get<int>());
+
+    // The check-box row draws two of the lines its text breaks into.
+    const json *row = nullptr;
+    for (const json &item : s["items"])
+        if (item.value("kind", "") == "row" && item["fg"] == kYellow)
+            row = &item;
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT((*row)["lines"].get<int>(), 2) << *row;
+    EXPECT_EQ((*row)["room"][3].get<int>(), 2 * fh) << *row;
+
+    screencheck::Result r = screencheck::Check("texts", picture(), lastLine);
+    ASSERT_EQ(r.failures.size(), 3u) << r.Text();
+    EXPECT_EQ(r.failures[0].rfind("texts: multiline \"low\" text \"ONE TWO", 0), 0u) << r.Text();
+    EXPECT_NE(r.failures[0].find("cannot be scrolled"), std::string::npos) << r.Text();
+    EXPECT_EQ(r.failures[1].rfind("texts: static \"narrow\" text \"A LONG LABEL\"", 0), 0u) << r.Text();
+    EXPECT_NE(r.failures[1].find("on the left"), std::string::npos) << r.Text();
+    EXPECT_EQ(r.failures[2].rfind("texts: row text \"ONE TWO", 0), 0u) << r.Text();
+    EXPECT_NE(r.failures[2].find("runs past the room the row shows it in"), std::string::npos) << r.Text();
     ui->Del(form);
 }
 
