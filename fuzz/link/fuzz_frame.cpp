@@ -1,7 +1,8 @@
 // Arbitrary bytes as a registrar frame: TMCommand::Accept, then every field
 // reader on whatever was adopted, FrameErrorByte, FrameNames and ReplyNames
 // (the identifier and code a damaged request or reply names) on the same
-// bytes.
+// bytes, and whether the program's own request of the code they name takes
+// them as the queue does.
 #include "CodePage.h"
 #include "PacketIds.h"
 #include "ServiceResult.h"
@@ -38,6 +39,36 @@ void Names(TMCommand &c, const uint8_t *p, size_t n)
     }
     if (ReplyNames(p, static_cast<uint32_t>(n), &id, &code) && adopted &&
         (c.PacketId() != id || c.CommandCode() != code))
+        __builtin_trap();
+}
+
+// The program's own request of the code the bytes name (or, where they
+// name none, of the code a lax reader would take from them) takes them as
+// its reply, or as a reply of no use, exactly when the queue frees its
+// identifier on taking them: the bytes made to carry that request's
+// identifier.
+void OwnRequest(const uint8_t *data, size_t size)
+{
+    if (size < 5 || size > 8192)
+        return;
+    uint8_t id = 0, code = 0;
+    const bool named = ReplyNames(data, static_cast<uint32_t>(size), &id, &code);
+    if (!named)
+        code = static_cast<uint8_t>(HexByte(reinterpret_cast<const char *>(data + 2)));
+    TMCommand own;
+    if (own.Begin(code) <= 0 || own.End() <= 0)
+        return;
+    uint8_t reply[8192 + 6];
+    memcpy(reply, data, size);
+    reply[1] = static_cast<uint8_t>(own.PacketId());
+    PacketIdPool pool;
+    pool.Sent(reply[1], code, 0);
+    const bool freed = pool.Answered(reply, static_cast<uint32_t>(size));
+    const int answers = own.Answers(reply, static_cast<uint32_t>(size));
+    if (freed != named || (answers != 0) != named)
+        __builtin_trap();
+    // A reply it takes whole is one it can adopt.
+    if (answers > 0 && own.Accept(reply, static_cast<uint32_t>(size)) <= 0)
         __builtin_trap();
 }
 
@@ -108,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReadAll(d);
     FrameErrorByte(framed, static_cast<uint32_t>(n));
     Names(d, framed, n);
+    OwnRequest(data, size);
+    OwnRequest(framed, n);
 
     // Back to building on the adopted frame.
     if (d.Begin(0x10) <= 0 || d.AddRawString("x") <= 0 || d.End() <= 0)
