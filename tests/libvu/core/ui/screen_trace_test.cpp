@@ -414,7 +414,7 @@ TEST_F(ScreenTrace, ATextTellsWhatItsLayoutNeeds)
     screencheck::Result r = screencheck::Check("texts", picture(), lastLine);
     ASSERT_EQ(r.failures.size(), 3u) << r.Text();
     EXPECT_EQ(r.failures[0].rfind("texts: multiline \"low\" text \"ONE TWO", 0), 0u) << r.Text();
-    EXPECT_NE(r.failures[0].find("cannot be scrolled"), std::string::npos) << r.Text();
+    EXPECT_NE(r.failures[0].find("is not read by scrolling"), std::string::npos) << r.Text();
     EXPECT_EQ(r.failures[1].rfind("texts: static \"narrow\" text \"A LONG LABEL\"", 0), 0u) << r.Text();
     EXPECT_NE(r.failures[1].find("on the left"), std::string::npos) << r.Text();
     EXPECT_EQ(r.failures[2].rfind("texts: row text \"ONE TWO", 0), 0u) << r.Text();
