@@ -124,18 +124,20 @@ const TourStop kTourStops[] = {
     {"error box", "shift cashbox_from =10000", "title:ОШИБКА"},
     {"shift report", "shift shift_report", "file:kkt_menu_shift.xml", "drive shift open\n"},
     {"no-paper notice", "shift shift_report", "title:ВНИМАНИЕ", "drive shift open\npaper out\n"},
-    // A deposit's reply lost, and the drive refuses every status question
-    // after the start-up's two and the one before the deposit.
+    // A deposit's reply of no use, and the drive refuses every status
+    // question after the start-up's two and the one before the deposit. The
+    // reply comes broken rather than not at all: the same boxes follow, with
+    // no wait for a reply that never comes (the program's five seconds).
     {"unknown-outcome box", "shift cashbox_to =100000 !cancel", "title:ВНИМАНИЕ",
-     "drive shift open\nfault 32 no-reply\nfault 29 refuse 01 after 3\n"},
+     "drive shift open\nfault 32 bad-checksum\nfault 29 refuse 01 after 3\n"},
     // The same, the refusals ending a while later: the next deposit tells
     // what became of the first.
     {"earlier-outcome box", "shift cashbox_to =100000 !cancel !enter cashbox_to =500", "title:ВНИМАНИЕ",
-     "drive shift open\nfault 32 no-reply times 1\nfault 29 refuse 01 after 3 times 12\n"},
-    // The same lost deposit, then the work with a PC while the drive still
+     "drive shift open\nfault 32 bad-checksum times 1\nfault 29 refuse 01 after 3 times 12\n"},
+    // The same deposit, then the work with a PC while the drive still
     // refuses: the cashier is told how to check it.
     {"unchecked-deposit box", "shift cashbox_to =100000 !cancel !enter !cancel service ext_mode !enter !cancel",
-     "title:ВНИМАНИЕ", "drive shift open\nfault 32 no-reply\nfault 29 refuse 01 after 3\n"},
+     "title:ВНИМАНИЕ", "drive shift open\nfault 32 bad-checksum\nfault 29 refuse 01 after 3\n"},
     // A shift closing an earlier run left of unknown outcome, and the drive
     // two documents further since: the start tells how to check it.
     {"moved-counters box", "", "title:ВНИМАНИЕ",
