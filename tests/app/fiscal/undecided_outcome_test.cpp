@@ -45,7 +45,6 @@ struct UndecidedRow {
     std::vector<Step> toTheCommand;     // its forms up to the command's wait
     std::string code;                   // the command, as the journal has it
     Moved moved;
-    bool cash;                          // judged by the shift's cash totals
     std::function<void(const kktsim::DriveState &before, const kktsim::DriveState &now)> holds;
 };
 
@@ -188,14 +187,14 @@ const char kRegistered[] = "mode normal\npaper in\ndrive registered yes\ndrive d
 
 const UndecidedRow kRows[] = {
     {"Sale", std::string(kRegistered) + "drive shift open 1\nfault 14 no-reply times 1\n", ReceiptState,
-     [](vuUI *u) { CmdReceiptFiscal(u, "КАССОВЫЙ ЧЕК"); }, SalePages(), "14", InThePrintWait, false,
+     [](vuUI *u) { CmdReceiptFiscal(u, "КАССОВЫЙ ЧЕК"); }, SalePages(), "14", InThePrintWait,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          OneDocumentEach(b, n);
          EXPECT_EQ(n.receipts, 1);
          EXPECT_EQ(n.docType, 0);
      }},
     {"Correction", std::string(kRegistered) + "drive shift open 1\nfault 14 no-reply times 1\n", ReceiptState,
-     [](vuUI *u) { CmdReceiptCorrect(u, "ЧЕК КОРРЕКЦИИ"); }, CorrectionPages(), "14", InThePrintWait, false,
+     [](vuUI *u) { CmdReceiptCorrect(u, "ЧЕК КОРРЕКЦИИ"); }, CorrectionPages(), "14", InThePrintWait,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          OneDocumentEach(b, n);
          EXPECT_EQ(n.docType, 0);
@@ -203,7 +202,6 @@ const UndecidedRow kRows[] = {
     {"SaleClosedAgain",
      std::string(kRegistered) + "drive shift open 1\nfault 14 no-reply times 1\nfault 29 no-reply after 1\n",
      ReceiptState, [](vuUI *u) { CmdReceiptFiscal(u, "КАССОВЫЙ ЧЕК"); }, SalePages(), "14", BeforeTheSecondTry,
-     false,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          OneDocumentEach(b, n);
          EXPECT_EQ(n.receipts, 1);
@@ -212,7 +210,7 @@ const UndecidedRow kRows[] = {
     {"ShiftOpen",
      std::string(kRegistered) + "drive shift closed 4\nfault 02 no-reply times 1\nfault 29 no-reply after 1\n",
      Cashiers, [](vuUI *u) { CmdShiftOpen(u, "ОТКРЫТИЕ СМЕНЫ"); }, {{"kkt_dlg_shift_open.xml", {KEY_ENTER}}}, "02",
-     InTheReadWait, false,
+     InTheReadWait,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          OneDocumentEach(b, n);
          EXPECT_TRUE(n.shiftOpen);
@@ -220,7 +218,7 @@ const UndecidedRow kRows[] = {
      }},
     {"ShiftClose", std::string(kRegistered) + "drive shift open 3\nfault 31 no-reply times 1\n", Cashiers,
      [](vuUI *u) { CmdCloseShift(u, "ЗАКРЫТИЕ СМЕНЫ"); }, {{"kkt_dlg_shift_close.xml", {KEY_ENTER}}}, "31",
-     InThePrintWait, false,
+     InThePrintWait,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          OneDocumentEach(b, n);
          EXPECT_FALSE(n.shiftOpen);
@@ -228,7 +226,7 @@ const UndecidedRow kRows[] = {
     {"Deposit",
      std::string(kRegistered) + "drive shift open 4\nfault 32 no-reply times 1\nfault 29 no-reply after 1\n",
      Cashiers, [](vuUI *u) { CmdToCash(u, "ВНЕСЕНИЕ"); }, {{"kkt_dlg_to_cash.xml", Digits("100000")}}, "32",
-     InTheReadWait, true,
+     InTheReadWait,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          EXPECT_EQ(n.shift.deposits, b.shift.deposits + 100000 + 500);
          EXPECT_EQ(n.drawer, 100000);
@@ -237,7 +235,7 @@ const UndecidedRow kRows[] = {
      std::string(kRegistered) + "drive drawer 50.00\ndrive shift open 4\nfault 33 no-reply times 1\n"
                                 "fault 29 no-reply after 1\n",
      Cashiers, [](vuUI *u) { CmdFromCash(u, "ИЗЪЯТИЕ"); }, {{"kkt_dlg_from_cash.xml", Digits("2000")}}, "33",
-     InTheReadWait, true,
+     InTheReadWait,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          EXPECT_EQ(n.shift.withdrawals, b.shift.withdrawals + 2000 + 500);
          EXPECT_EQ(n.drawer, 3000);
@@ -245,7 +243,7 @@ const UndecidedRow kRows[] = {
     {"Registration",
      "mode normal\npaper in\ndrive registered no\ndrive firmware K105320\nfault 04 no-reply times 1\n",
      Level(2, "1792"), [](vuUI *u) { CmdRegisterKkt(u, "РЕГИСТРАЦИЯ ККТ"); }, RegistrationPages(), "04",
-     InThePrintWait, false,
+     InThePrintWait,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          OneDocumentEach(b, n);
          EXPECT_EQ(n.phase, 0x03);
@@ -254,12 +252,12 @@ const UndecidedRow kRows[] = {
      "mode normal\npaper in\ndrive registered yes\ndrive ffd 1.2\ndrive firmware K120400\n"
      "fault 04 no-reply times 1\n",
      Level(4, "0"), [](vuUI *u) { CmdRegisterKkt(u, "РЕГИСТРАЦИЯ ККТ"); }, ReregistrationPages(), "04",
-     InThePrintWait, false, OneDocumentEach},
+     InThePrintWait, OneDocumentEach},
     {"DriveClose",
      std::string(kRegistered) + "drive shift closed 5\nfault 8D no-reply times 1\nfault 29 no-reply after 1\n",
      Cashiers, [](vuUI *u) { CmdFNClose(u, "ЗАКРЫТИЕ ФН"); },
      {{"kkt_dlg_pass_input.xml", Digits("3846")}, {"kkt_dlg_fn_close.xml", {KEY_ENTER}}, {kAttention, {KEY_ENTER}}},
-     "8D", InTheReadWait, false,
+     "8D", InTheReadWait,
      [](const kktsim::DriveState &b, const kktsim::DriveState &n) {
          OneDocumentEach(b, n);
          EXPECT_EQ(n.phase, kktsim::kPhaseClosed);
@@ -293,7 +291,8 @@ TEST_P(UndecidedOutcomeTest, NothingAfterTheUndecidedBoxConcludesMore)
     const std::function<void()> reached = Reached(row.code);
 
     std::vector<Step> steps = row.toTheCommand;
-    const std::string undecided = undecidedBox(row.code, operationOf(row.code), row.cash);
+    const bool cash = row.code == "32" || row.code == "33"; // judged by the shift's cash totals
+    const std::string undecided = undecidedBox(row.code, operationOf(row.code), cash);
     std::vector<std::string> told = {undecided};
     switch (row.moved) {
     case InThePrintWait:
