@@ -289,6 +289,11 @@ TEST_P(UndecidedOutcomeTest, NothingAfterTheUndecidedBoxConcludesMore)
     };
     const std::function<void()> driveAnswers = [this] { sim->SetFault(0x29, kktsim::Fault()); };
     const std::function<void()> reached = Reached(row.code);
+    // Once the drive has the command, the other document is made.
+    const std::function<void()> meanwhile = [&] {
+        reached();
+        others();
+    };
 
     std::vector<Step> steps = row.toTheCommand;
     const bool cash = row.code == "32" || row.code == "33"; // judged by the shift's cash totals
@@ -296,15 +301,11 @@ TEST_P(UndecidedOutcomeTest, NothingAfterTheUndecidedBoxConcludesMore)
     std::vector<std::string> told = {undecided};
     switch (row.moved) {
     case InThePrintWait:
-        steps.push_back({kWait, {KEY_CANCEL}, [&] {
-                             reached();
-                             others();
-                         }});
+        steps.push_back({kWait, {KEY_CANCEL}, meanwhile});
         break;
     case InTheReadWait:
         steps.push_back({kWait, {}, [&] {
-                             reached();
-                             others();
+                             meanwhile();
                              driveAnswers();
                          }});
         break;
