@@ -65,6 +65,10 @@ summary() {
     echo "== the slowest 25 tests"
     scripts/slowest-tests.sh 25 "${ctest_logs[@]}" || true
   fi
+  if [ "$status" -ne 0 ] && [ ${#ctest_logs[@]} -gt 0 ]; then
+    echo "== what the failed tests said"
+    scripts/failed-tests.sh 40 "${ctest_logs[@]}" || true
+  fi
   [ "$status" -eq 0 ] || echo "== FAILED (status $status)"
 }
 trap summary EXIT

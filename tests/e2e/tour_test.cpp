@@ -525,7 +525,7 @@ protected:
 
     // Checks a screen unless one of its kind was checked already; its
     // picture is named after the stop, or after its file on the way there.
-    void Visit(Program &p, const std::string &name, const std::string &line, const char *stop = nullptr)
+    void Visit(Program &p, const std::string &name, std::string line, const char *stop = nullptr)
     {
         std::string key = screenKey(line);
         if (!seen.insert(key).second)
@@ -536,11 +536,24 @@ protected:
         else if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".xml") == 0)
             stem.resize(stem.size() - 4);
         screencheck::Result r;
-        if (p.CheckScreen(name, stem, ++checked, line, r)) {
+        bool read = p.CheckScreen(name, stem, ++checked, line, r);
+        // A stop's screen drawn again meanwhile (its log grew, a button came
+        // when its work ended) is still the stop: its latest drawing is
+        // checked.
+        std::string again;
+        for (int i = 0; !read && stop && i < 50 && !(again = p.NextScreen()).empty() &&
+                        lineValue(again, "file") == lineValue(line, "file") &&
+                        lineValue(again, "header") == lineValue(line, "header");
+             ++i) {
+            line = again;
+            read = p.CheckScreen(name, stem, checked, line, r);
+        }
+        if (read) {
             EXPECT_TRUE(r.Passed()) << r.Text();
             Type(p, name, stem, line);
         } else if (stop) {
-            ADD_FAILURE() << name << ": the screen changed before it could be checked";
+            ADD_FAILURE() << name << ": the screen changed before it could be checked"
+                          << (again.empty() ? std::string() : ", to " + screenName(again));
         } else {
             seen.erase(key); // a wait text or wait form that went by itself: checked when it comes again
         }
