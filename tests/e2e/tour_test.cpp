@@ -541,10 +541,11 @@ protected:
         // when its work ended) is still the stop: its latest drawing is
         // checked.
         std::string again;
-        for (int i = 0; !read && stop && i < 50 && !(again = p.NextScreen()).empty() &&
-                        lineValue(again, "file") == lineValue(line, "file") &&
-                        lineValue(again, "header") == lineValue(line, "header");
-             ++i) {
+        for (int i = 0; stop && !read && i < 50; ++i) {
+            again = p.NextScreen();
+            if (again.empty() || lineValue(again, "file") != lineValue(line, "file") ||
+                lineValue(again, "header") != lineValue(line, "header"))
+                break;
             line = again;
             read = p.CheckScreen(name, stem, checked, line, r);
         }
